@@ -12,6 +12,7 @@
 #include "ui/Kit.h"
 #include "ui/KeptText.h"
 #include "ui/LabelChip.h"
+#include "ui/PathLabel.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
 #include "ui/RelativeDateText.h"
@@ -425,10 +426,16 @@ void PullRequestColumn::showDetailFacts()
     const std::optional<ItemDetail::CheckState> checks = detail ? detail->checks : std::nullopt;
     if (branch != m_shownBranch) {
         m_shownBranch = branch;
-        kit::Label *value = nullptr;
+        PathLabel *value = nullptr;
         if (branch) {
-            value = kit::label(*branch, TextStyle::Monospaced, ThemeColor::TextPrimary)->selectable();
-            value->setToolTip(*branch);
+            // Branch names run long; their ends say the most, so a name too wide for the column is
+            // cut in the middle rather than widening the page.
+            value = new PathLabel;
+            QFont mono = theme::font(TextStyle::Monospaced);
+            mono.setPixelSize(theme::textSize(TextStyle::Callout));
+            value->setFont(mono);
+            value->setObjectName(QStringLiteral("branch"));
+            value->setText(*branch);
         }
         m_facts->setSlot(m_branchSlot, QStringLiteral("Branch"), value);
     }
@@ -455,6 +462,10 @@ RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const Work
     QFont heading = m_shortName->font();
     heading.setWeight(QFont::DemiBold);
     m_shortName->setFont(heading);
+    // Names come from GitHub and may run long: cut to the room beside the link, whole on hover,
+    // rather than widening the column past its link.
+    m_shortName->setName(detailtexts::repositoryShortName(repository.name));
+    m_fullName->setName(repository.name);
     auto *header = new QWidget;
     auto *line = new QHBoxLayout(header);
     line->setContentsMargins(0, theme::spacing::small, 0, theme::spacing::small);
@@ -463,8 +474,8 @@ RepositoryColumn::RepositoryColumn(const RepositoryItems &repository, const Work
     names->setSpacing(theme::spacing::tiny);
     names->addWidget(m_shortName);
     names->addWidget(m_fullName);
-    line->addLayout(names);
-    line->addStretch(1);
+    // The names take the room up to the link; their text stays at the leading edge.
+    line->addLayout(names, 1);
     if (const std::optional<QUrl> url = detailtexts::repositoryUrl(environment.details.preferences(), repository.name)) {
         m_open = detailviews::openOnGitHubLink(header);
         connect(m_open, &QPushButton::clicked, this, [opener = environment.openUrl, address = *url] {

@@ -273,6 +273,13 @@ IssueFilterBar::IssueFilterBar(bool showsState, QWidget *leading, QWidget *paren
     , m_search(new FilterSearchField(QStringLiteral("Title, number, person or label"), this))
     , m_clearAll(new kit::LinkButton(QStringLiteral("Clear All"), this))
 {
+    // The bar is a row of small controls: everything in it, the caller's leading content too,
+    // takes the callout size from here.
+    const QFont callout = theme::font(TextStyle::Callout);
+    setFont(callout);
+    // Widgets with a style sheet of their own do not inherit their parent's font.
+    m_search->field()->setFont(callout);
+    m_clearAll->setFont(callout);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);

@@ -12,6 +12,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDate.h"
@@ -335,7 +336,9 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
         titles->addWidget(m_previous, 0, Qt::AlignTop);
         m_position = kit::label(QStringLiteral("%1 of %2").arg(m_positionValue->index).arg(m_positionValue->count),
                                 TextStyle::Body, ThemeColor::TextSecondary, titleRow);
-        m_position->setFont(theme::font(TextStyle::Monospaced));
+        // The sheet's own face with figures of one width: stepping through the list does not
+        // shift the chevrons.
+        kit::useMonospacedDigits(m_position);
         titles->addWidget(m_position, 0, Qt::AlignTop);
         m_next = chevron(u"chevron.right", QStringLiteral("Next issue (Right Arrow)"), titleRow);
         connect(m_next, &QToolButton::clicked, this, [this] {
@@ -406,6 +409,8 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
         for (qsizetype i = 0; i < m_cells.size(); ++i) {
             const issuesheet::Cell &cell = m_cells.at(i);
             auto *box = new QWidget(grid);
+            // The columns share the width; a cell's text fits its column, not the other way round.
+            box->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
             auto *lines = new QVBoxLayout(box);
             lines->setContentsMargins(0, 0, 0, 0);
             lines->setSpacing(cell.isPeople ? 4 : 2);
@@ -414,8 +419,9 @@ QWidget *IssueSheet::buildHeader(const IssueRecord *record)
                 for (const QString &login : cell.people)
                     lines->addWidget(personRow(login, box));
             } else {
-                auto *value = kit::label(cell.text, TextStyle::Body, ThemeColor::TextPrimary, box)->wrapping();
-                value->setMaximumHeight(2 * value->fontMetrics().lineSpacing());
+                // Two lines at most, the second cut with "…" and the whole text on hover.
+                auto *value = new ClampedText(cell.text, 2, box);
+                kit::setTextStyle(value, TextStyle::Body, ThemeColor::TextPrimary);
                 lines->addWidget(value);
             }
             m_cellBoxes.append(box);
@@ -444,8 +450,11 @@ void IssueSheet::placeCells()
     m_placedColumns = columns;
     for (QWidget *box : std::as_const(m_cellBoxes))
         m_cellGrid->removeWidget(box);
+    // Equal shares of the width; the count of columns keeps each at least the cell's minimum.
+    for (int column = 0; column < std::max(columns, m_cellGrid->columnCount()); ++column)
+        m_cellGrid->setColumnStretch(column, column < columns ? 1 : 0);
     for (qsizetype i = 0; i < m_cellBoxes.size(); ++i)
-        m_cellGrid->addWidget(m_cellBoxes.at(i), int(i / columns), int(i % columns), Qt::AlignTop | Qt::AlignLeft);
+        m_cellGrid->addWidget(m_cellBoxes.at(i), int(i / columns), int(i % columns), Qt::AlignTop);
 }
 
 void IssueSheet::resizeEvent(QResizeEvent *event)
@@ -487,9 +496,10 @@ QWidget *IssueSheet::personRow(const QString &login, QWidget *parent)
     person->setToolTip(login);
     auto *line = row(person, 6);
     line->addWidget(new Avatar(avatar, 20, m_stores.avatars, person));
-    auto *shown = kit::label(name && !name->isEmpty() ? *name : login, TextStyle::Body, ThemeColor::TextPrimary, person);
-    line->addWidget(shown);
-    line->addStretch(1);
+    auto *shown = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, person);
+    // One line: a long name is cut to its cell rather than widening the grid.
+    shown->setName(name && !name->isEmpty() ? *name : login);
+    line->addWidget(shown, 1);
     m_peopleNames.append(shown);
     return person;
 }

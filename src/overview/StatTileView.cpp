@@ -51,10 +51,11 @@ StatTileView::StatTileView(QWidget *parent)
     auto *valueRow = new QHBoxLayout;
     valueRow->setSpacing(8);
     m_value = kit::label(QString(), TextStyle::Title, ThemeColor::TextPrimary, this);
-    m_value->setFont(theme::font(TextStyle::Title, QFont::DemiBold));
+    // Figures of one width, so that a number that changes in place does not shift its neighbours.
+    m_value->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Title, QFont::DemiBold)));
     valueRow->addWidget(m_value, 0, Qt::AlignBaseline);
     m_change = new QLabel(this);
-    m_change->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+    m_change->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium)));
     m_change->setToolTip(QStringLiteral("Change on the period before"));
     m_change->hide();
     valueRow->addWidget(m_change, 0, Qt::AlignBaseline);

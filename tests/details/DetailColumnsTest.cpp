@@ -2,6 +2,7 @@
 // rows its lists hold and what choosing one opens, and the detail load the column starts when it
 // is shown and cancels when it leaves.
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "details/DetailColumns.h"
 
 #include "FakeDetailFetch.h"
@@ -15,6 +16,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/LabelChip.h"
+#include "ui/PathLabel.h"
 #include "ui/Pill.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
@@ -311,9 +313,13 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
               (QStringList{QStringLiteral("Author"), QStringLiteral("Assignees"), QStringLiteral("Review requested"),
                            QStringLiteral("Reviewed by"), QStringLiteral("Branch"), QStringLiteral("Checks"),
                            QStringLiteral("Size"), QStringLiteral("Opened"), QStringLiteral("Last activity")}));
-    auto *branch = qobject_cast<kit::Label *>(column.facts()->value(QStringLiteral("Branch")));
+    auto *branch = qobject_cast<PathLabel *>(column.facts()->value(QStringLiteral("Branch")));
     ASSERT_NE(branch, nullptr);
-    EXPECT_EQ(branch->text(), QStringLiteral("feature/login \u2192 main"));
+    EXPECT_EQ(branch->path(), QStringLiteral("feature/login \u2192 main"));
+    EXPECT_EQ(branch->text(), branch->path()) << "room enough: shown whole";
+    EXPECT_EQ(branch->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_TRUE(theme::isMonospaced(branch->font()));
+    EXPECT_TRUE(branch->textInteractionFlags() & Qt::TextSelectableByMouse);
     auto *checks = qobject_cast<ChecksLabel *>(column.facts()->value(QStringLiteral("Checks")));
     ASSERT_NE(checks, nullptr);
     EXPECT_EQ(checks->textLabel()->text(), QStringLiteral("Failing"));
@@ -344,6 +350,28 @@ TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDe
     ASSERT_EQ(reviewers->buttons().size(), 1);
     QTest::mouseClick(reviewers->buttons()[0], Qt::LeftButton);
     EXPECT_EQ(m_navigated, QList<DetailSelection>{PersonSelection{QStringLiteral("bo")}});
+}
+
+TEST_F(DetailColumnsTest, ALongBranchIsCutInTheMiddleAndNeverWidensTheColumn)
+{
+    ItemDetail detail;
+    detail.headRef = QStringLiteral("feature/") + QString(120, QLatin1Char('x')) + QStringLiteral("-end");
+    detail.baseRef = QStringLiteral("release/2026");
+    m_github.answer = detail;
+    async::runToCompletion(m_store->load(QStringLiteral("PR_1"), std::nullopt, true));
+    PullRequestColumn column(*m_items.pullRequest(QStringLiteral("PR_1")), m_items, environment());
+    column.resize(360, 900);
+    column.show();
+    QCoreApplication::processEvents();
+
+    auto *branch = qobject_cast<PathLabel *>(column.facts()->value(QStringLiteral("Branch")));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_EQ(branch->toolTip(), branch->path());
+    EXPECT_TRUE(branch->text().startsWith(QStringLiteral("feature/"))) << branch->text().toStdString();
+    EXPECT_TRUE(branch->text().endsWith(QStringLiteral("release/2026"))) << branch->text().toStdString();
+    EXPECT_TRUE(branch->text().contains(QStringLiteral("\u2026")));
+    EXPECT_LE(column.widget()->width(), column.viewport()->width());
+    EXPECT_LE(branch->mapTo(&column, QPoint(branch->width(), 0)).x(), column.viewport()->width());
 }
 
 TEST_F(DetailColumnsTest, AnOpenPullRequestIsStaleOnlyAfterAWeekWithoutActivity)
@@ -409,6 +437,39 @@ TEST_F(DetailColumnsTest, ARepositoryColumnListsItsWorkInOrderAndSendsNothing)
     EXPECT_EQ(m_navigated, (QList<DetailSelection>{IssueSelection{QStringLiteral("I_2")},
                                                    PullRequestSelection{QStringLiteral("PR_M")}}));
     EXPECT_TRUE(m_github.asked.isEmpty());
+}
+
+// A repository name longer than the column has room for is cut with "…", shown whole on hover,
+// and leaves the link to GitHub in view.
+TEST_F(DetailColumnsTest, ALongRepositoryNameIsCutAndKeepsItsLinkInView)
+{
+    const QString owner = QStringLiteral("acme");
+    const QString name = QStringLiteral("a-repository-whose-name-runs-on-") + QString(60, QLatin1Char('x'));
+    RepositoryItems items;
+    items.name = owner + u'/' + name;
+    RepositoryColumn column(items, m_workload, environment());
+    column.resize(420, 600);
+    column.show();
+    QCoreApplication::processEvents();
+
+    for (kit::Label *label : {column.shortName(), column.fullName()}) {
+        EXPECT_TRUE(label->text().endsWith(QStringLiteral("\u2026"))) << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&column, QPoint(label->width(), 0)).x(), column.viewport()->width());
+    }
+    EXPECT_EQ(column.shortName()->toolTip(), name);
+    EXPECT_EQ(column.fullName()->toolTip(), items.name);
+    ASSERT_NE(column.openButton(), nullptr);
+    EXPECT_TRUE(column.openButton()->isVisible());
+    EXPECT_LE(column.openButton()->mapTo(&column, QPoint(column.openButton()->width(), 0)).x(),
+              column.viewport()->width());
+    EXPECT_GT(column.openButton()->mapTo(&column, QPoint()).x(),
+              column.shortName()->mapTo(&column, QPoint(column.shortName()->width(), 0)).x());
+
+    // With the room, the names stand whole and carry no tooltip.
+    column.resize(1600, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column.shortName()->text(), name);
+    EXPECT_EQ(column.shortName()->toolTip(), QString());
 }
 
 // A column taller than the window reads like a page: End to its end, Home back to the top.

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -202,6 +205,29 @@ TEST(FilterSearchFieldTest, AFieldThatFollowsKeysSoonReportsARunOfKeysOnceAfterT
     // Set from outside with nothing waiting, the field shows it.
     search.setText(u"bug"_qs);
     EXPECT_EQ(search.field()->text(), u"bug"_qs);
+}
+
+TEST(IssueFilterBarText, EveryControlOfTheRowIsInTheCalloutSize)
+{
+    // The application's own text is the body size, as it is in the program.
+    const QFont before = QApplication::font();
+    QApplication::setFont(theme::font(TextStyle::Body));
+    const auto restore = qScopeGuard([&before] { QApplication::setFont(before); });
+    const int callout = theme::textSize(TextStyle::Callout);
+    ASSERT_NE(callout, theme::textSize(TextStyle::Body)) << "the two sizes must differ for this to tell";
+
+    auto *leading = new QPushButton(u"Board"_qs);
+    IssueFilterBar bar(true, leading);
+    IssueFilters filters;
+    filters.search = u"x"_qs;
+    bar.setFilters(filters);
+    bar.show();
+    ASSERT_TRUE(bar.clearAllButton()->isVisible());
+    QList<QWidget *> controls{leading, bar.searchField()->field(), bar.clearAllButton(), bar.stateButton(State::All)};
+    for (Key key : IssueFilters::allKeys)
+        controls.append(bar.menu(key));
+    for (QWidget *control : controls)
+        EXPECT_EQ(QFontInfo(control->font()).pixelSize(), callout) << control->metaObject()->className();
 }
 
 TEST(IssueFilterBarWithoutState, HasNoSwitch)

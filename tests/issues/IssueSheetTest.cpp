@@ -2,13 +2,16 @@
 // open the issue, its state, field grid and linked pull requests, and the detail it loads.
 #include "IssueListFixture.h"
 #include "issues/ItemSelections.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/ScopedEnvironment.h"
+#include "platform/Theme.h"
 #include "../details/FakeDetailFetch.h"
 #include "details/DetailStore.h"
 #include "details/DetailViews.h"
 #include "issues/IssueSheet.h"
 #include "issues/IssueTimelineSection.h"
 #include "ui/AvatarCache.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/Pill.h"
@@ -83,6 +86,10 @@ TEST_F(IssueSheetTest, ChevronsAndArrowKeysStepWhereTheCallerOffers)
     present(*view);
     ASSERT_NE(view->positionLabel(), nullptr);
     EXPECT_EQ(view->positionLabel()->text(), u"3 of 12"_qs);
+    // Figures of one width in the text's own face, not a code font.
+    EXPECT_TRUE(digitsOfOneWidth(view->positionLabel()->font()));
+    EXPECT_EQ(view->positionLabel()->font().family(), theme::font(TextStyle::Body).family());
+    EXPECT_EQ(view->positionLabel()->font().pixelSize(), theme::textSize(TextStyle::Body));
     EXPECT_FALSE(view->previousButton()->isEnabled()) << "no previous offered";
     EXPECT_TRUE(view->nextButton()->isEnabled());
     EXPECT_EQ(view->previousButton()->toolTip(), u"Previous issue (Left Arrow)"_qs);
@@ -189,6 +196,41 @@ TEST_F(IssueSheetTest, TheFieldGridTakesAsManyColumnsAsItsWidthHolds)
     QCoreApplication::processEvents();
     EXPECT_EQ(view->cellColumns(), 2);
     EXPECT_EQ(rows(), int((cells.size() + 1) / 2));
+}
+
+// A value longer than its cell holds wraps onto two lines, the second cut with "…" and the whole
+// text on hover; a long name stays on one line. Neither widens the sheet.
+TEST_F(IssueSheetTest, ALongValueTakesTwoLinesAtMostAndALongNameOne)
+{
+    IssueRecord issue = record(u"I_1"_qs, 1, 1);
+    issue.assignees = {u"ana"_qs};
+    setIssues({issue});
+    setMembers({Person{u"ana"_qs, u"Anastasia Konstantinopoulou-Vasilopoulou of the Northern Office"_qs, std::nullopt}});
+    IssueSignals signals;
+    signals.flags = {IssueSignals::Flag::quiet, IssueSignals::Flag::mergedNotDone, IssueSignals::Flag::reviewWithoutPR,
+                     IssueSignals::Flag::doneButOpen, IssueSignals::Flag::closedNotDone};
+    auto view = sheet(referenceTo(issue), signals);
+    present(*view);
+    view->resize(330, 800);
+    QCoreApplication::processEvents();
+
+    const QWidget *grid = view->findChild<QWidget *>(u"issueSheetFields"_qs);
+    ASSERT_NE(grid, nullptr);
+    ClampedText *attention = nullptr;
+    for (ClampedText *value : grid->findChildren<ClampedText *>())
+        if (value->fullText().startsWith(u"Quiet in progress"_qs))
+            attention = value;
+    ASSERT_NE(attention, nullptr);
+    EXPECT_TRUE(attention->isCut());
+    EXPECT_TRUE(attention->text().endsWith(u"\u2026"_qs)) << attention->text().toStdString();
+    EXPECT_LE(attention->text().split(u'\n').size(), 2);
+    EXPECT_LT(attention->height(), 3 * attention->fontMetrics().lineSpacing());
+    EXPECT_EQ(attention->toolTip(), attention->fullText());
+    EXPECT_LE(attention->mapTo(view.get(), QPoint(attention->width(), 0)).x(), view->width());
+
+    ASSERT_EQ(view->peopleNames().size(), 1);
+    EXPECT_TRUE(view->peopleNames().at(0).endsWith(u"\u2026"_qs)) << view->peopleNames().at(0).toStdString();
+    EXPECT_LE(grid->width(), view->width());
 }
 
 TEST_F(IssueSheetTest, OpeningElsewhereClosesFirst)

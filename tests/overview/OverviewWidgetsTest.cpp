@@ -141,6 +141,34 @@ TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
     EXPECT_EQ(view.changeColor(), theme::color(ThemeColor::TextSecondary));
 }
 
+// The number and its change are figures that change in place: digits of one width, the number in
+// the title size at semibold, the change in the callout size at medium.
+TEST(StatTileViewTest, TheValueAndItsChangeAreFiguresOfOneWidth)
+{
+    StatTileView view;
+    StatTile value = tile("Cycle time", cycleTimeDrill);
+    value.value = QStringLiteral("23h");
+    value.change = StatChange{QStringLiteral("-8%"), false};
+    view.setTile(value);
+    const auto labelShowing = [&view](const QString &text) -> QLabel * {
+        for (QLabel *label : view.findChildren<QLabel *>())
+            if (label->text() == text)
+                return label;
+        return nullptr;
+    };
+    QLabel *number = labelShowing(QStringLiteral("23h"));
+    QLabel *change = labelShowing(QStringLiteral("-8%"));
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(change, nullptr);
+    EXPECT_TRUE(digitsOfOneWidth(number->font()));
+    EXPECT_EQ(number->font().pixelSize(), theme::textSize(TextStyle::Title));
+    EXPECT_EQ(number->font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(digitsOfOneWidth(change->font()));
+    EXPECT_EQ(change->font().pixelSize(), theme::textSize(TextStyle::Callout));
+    EXPECT_EQ(change->font().weight(), QFont::Medium);
+    EXPECT_EQ(change->toolTip(), QStringLiteral("Change on the period before"));
+}
+
 // Seven tiles (the CI page's) at the widths its page has: no tile is left on a row of its own,
 // one more than fits narrows the row rather than wrap, and no tile is narrower than 170.
 TEST(TileGridTest, NoTileIsLeftAloneOnARow)
