@@ -282,7 +282,7 @@ QSize ClampedLabel::minimumSizeHint() const
     return {0, QFontMetrics(font()).lineSpacing()};
 }
 
-void ClampedLabel::paintEvent(QPaintEvent *)
+QStringList ClampedLabel::shownLines() const
 {
     QString text = m_text;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
@@ -291,26 +291,33 @@ void ClampedLabel::paintEvent(QPaintEvent *)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     const QFontMetrics metrics(font());
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-
+    QStringList lines;
     layout.beginLayout();
-    int y = 0;
-    int drawn = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width());
-        if (drawn + 1 == m_maxLines) {
+        if (lines.size() + 1 == m_maxLines) {
             // The last line shown takes the rest of the text, cut with "…" when more follows.
             QString rest = m_text.mid(line.textStart());
             rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            painter.drawText(QPoint(0, y + metrics.ascent()), metrics.elidedText(rest, Qt::ElideRight, width()));
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width()));
             break;
         }
-        painter.drawText(QPoint(0, y + metrics.ascent()), m_text.mid(line.textStart(), line.textLength()).trimmed());
-        y += metrics.lineSpacing();
-        ++drawn;
+        lines.append(m_text.mid(line.textStart(), line.textLength()).trimmed());
     }
     layout.endLayout();
+    return lines;
+}
+
+void ClampedLabel::paintEvent(QPaintEvent *)
+{
+    const QFontMetrics metrics(font());
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    int y = 0;
+    for (const QString &line : shownLines()) {
+        painter.drawText(QPoint(0, y + metrics.ascent()), line);
+        y += metrics.lineSpacing();
+    }
 }
 
 // SyncRunSection
@@ -343,8 +350,8 @@ SyncRunSection::SyncRunSection(std::shared_ptr<SyncRun> run, QWidget *parent)
                                        QSize(captionSize, captionSize), devicePixelRatioF()));
     warning->setAlignment(Qt::AlignTop);
     failureRow->addWidget(warning, 0, Qt::AlignTop);
-    // Every line: a failure cut off mid-sentence tells the user less than it should.
-    m_failureText = new ClampedLabel(ClampedLabel::allLines, m_failure);
+    // Two lines keep a long failure from pushing the other runs away; the row's help has it whole.
+    m_failureText = new ClampedLabel(2, m_failure);
     kit::setTextStyle(m_failureText, TextStyle::Caption, ThemeColor::Red);
     failureRow->addWidget(m_failureText, 1);
     layout->addWidget(m_failure);

@@ -71,6 +71,8 @@ public:
     int lineCount() const;
     //! How many lines are drawn.
     int shownLineCount() const;
+    //! The lines as drawn at the current width, the last one cut with "…" when more follows.
+    QStringList shownLines() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -213,7 +213,7 @@ TEST(SyncPanelView, ARunThatBeginsOrEndsLeavesTheOtherRunsSectionsAsTheyWere)
         EXPECT_LT(after[i - 1]->geometry().top(), after[i]->geometry().top());
 }
 
-TEST(SyncPanelView, AFailureShowsEveryLineAndHelpsWithAll)
+TEST(SyncPanelView, AFailureShowsTwoLinesAndHelpsWithAll)
 {
     SyncActivity activity;
     const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Issues, org);
@@ -224,17 +224,17 @@ TEST(SyncPanelView, AFailureShowsEveryLineAndHelpsWithAll)
     EXPECT_TRUE(section.emptyLabel()->isVisible()); // no steps: "Nothing to fetch" as well
     ASSERT_TRUE(section.showsFailure());
     EXPECT_EQ(section.failureLabel()->lineCount(), 3);
-    EXPECT_EQ(section.failureLabel()->shownLineCount(), 3);
-    EXPECT_EQ(section.failureLabel()->height(), 3 * QFontMetrics(section.failureLabel()->font()).lineSpacing());
+    EXPECT_EQ(section.failureLabel()->shownLineCount(), 2);
+    EXPECT_EQ(section.failureLabel()->height(), 2 * QFontMetrics(section.failureLabel()->font()).lineSpacing());
     EXPECT_EQ(section.failureLabel()->parentWidget()->toolTip(), failure);
 }
 
-TEST(SyncPanelView, ALongFailureWrapsWholeAtTheSidebarsWidths)
+TEST(SyncPanelView, ALongFailureTakesTwoLinesAtTheSidebarsWidthsAndEndsWithAnEllipsis)
 {
-    // GitHub's refusal that did not end the session: the sentence the panel cut before.
+    // GitHub's refusal that did not end the session, at the widths the sidebar takes.
     const QString failure
         = QStringLiteral("GitHub refused a request (HTTP 401), but you are still signed in. Try again in a moment.");
-    for (const int width : {180, 220, 260, 320}) {
+    for (const int width : {180, 220, 260, 320, 600}) {
         SCOPED_TRACE(width);
         SyncActivity activity;
         const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Workload, org);
@@ -244,10 +244,15 @@ TEST(SyncPanelView, ALongFailureWrapsWholeAtTheSidebarsWidths)
         showAt(panel, width);
         ASSERT_EQ(panel.sections().size(), 1);
         const ClampedLabel *label = panel.sections().first()->failureLabel();
-        EXPECT_GE(label->lineCount(), 2);
-        EXPECT_EQ(label->shownLineCount(), label->lineCount()) << "no line of it is left out";
-        EXPECT_GE(label->height(), label->lineCount() * QFontMetrics(label->font()).lineSpacing());
-        EXPECT_LE(label->geometry().bottom(), panel.height()) << "the panel is as tall as the whole sentence";
+        const int lineSpacing = QFontMetrics(label->font()).lineSpacing();
+        EXPECT_EQ(label->shownLineCount(), std::min(label->lineCount(), 2));
+        EXPECT_GE(label->height(), label->shownLineCount() * lineSpacing) << "no shown line is cut through";
+        EXPECT_LE(label->geometry().bottom(), panel.height()) << "the panel is as tall as the lines shown";
+        EXPECT_EQ(label->parentWidget()->toolTip(), failure);
+        // The last line shown ends in "…" when the sentence goes on beyond it.
+        const QStringList lines = label->shownLines();
+        ASSERT_EQ(lines.size(), label->shownLineCount());
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), label->lineCount() > 2) << lines.join(u'|').toStdString();
     }
 }
 
