@@ -8,6 +8,7 @@
 #include "sessions/SessionStore.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -77,6 +78,22 @@ private:
     QString m_detail;
 };
 
+//! A section's count: its digits of one width in the tint, on a capsule of the tint at 18%.
+QLabel *countCapsule(int count, const QColor &tint, QWidget *parent)
+{
+    auto *label = new QLabel(QString::number(count), parent);
+    label->setObjectName(QStringLiteral("sectionCount"));
+    label->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Caption2, QFont::DemiBold)));
+    QColor fill = tint;
+    fill.setAlphaF(0.18f);
+    const int height = QFontMetrics(label->font()).height() + 2;
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 1px 6px; }")
+                             .arg(tint.name(QColor::HexArgb), fill.name(QColor::HexArgb))
+                             .arg(height / 2));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
 } // namespace
 
 TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions actions, QWidget *parent)
@@ -106,6 +123,11 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     m_check->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise")));
     m_check->setToolTip(QStringLiteral("Check now"));
     m_check->setAutoRaise(true);
+    m_check->setFixedWidth(20);
+    // While a check runs the button shows the spinner in place of its arrow.
+    m_checking = new Spinner(16, m_check);
+    m_checking->setObjectName(QStringLiteral("checkingSpinner"));
+    m_checking->hide();
     headerRow->addWidget(m_check);
     column->addWidget(header);
     column->addWidget(kit::divider(Qt::Horizontal, this));
@@ -171,7 +193,11 @@ void TrayPanel::rebuild()
     m_content = traypanel::build(m_watcher,
                                  traypanel::waitingSessions(m_sessions.sessions(), m_sessions.attention(), m_sessions.states()), now);
     m_status->setText(m_content.status);
-    m_check->setEnabled(!m_watcher.isChecking());
+    const bool checking = m_watcher.isChecking();
+    m_check->setEnabled(!checking);
+    m_check->setIcon(checking ? QIcon() : Symbols::icon(QStringLiteral("arrow.clockwise")));
+    m_checking->move((m_check->width() - 16) / 2, (m_check->height() - 16) / 2);
+    m_checking->setVisible(checking);
     m_sessionsButton->setVisible(!m_sessions.sessions().isEmpty());
 
     auto *list = new QWidget;
@@ -204,13 +230,14 @@ void TrayPanel::rebuild()
         auto *heading = new QHBoxLayout;
         heading->setContentsMargins(6, 0, 6, 0);
         heading->setSpacing(6);
+        const QFont caption = theme::font(TextStyle::Caption, QFont::DemiBold);
         auto *symbol = new QLabel(block);
-        symbol->setPixmap(tinted(section.symbol, section.tint, 12));
+        symbol->setPixmap(tinted(section.symbol, section.tint, QFontMetrics(caption).height()));
         heading->addWidget(symbol);
-        heading->addWidget(kit::label(section.title, TextStyle::Caption, ThemeColor::TextSecondary, block));
-        auto *count = new QLabel(QString::number(section.count), block);
-        count->setObjectName(QStringLiteral("sectionCount"));
-        heading->addWidget(count);
+        auto *title = kit::label(section.title, TextStyle::Caption, ThemeColor::TextSecondary, block);
+        title->setFont(caption);
+        heading->addWidget(title);
+        heading->addWidget(countCapsule(section.count, section.tint, block));
         heading->addStretch(1);
         blockColumn->addLayout(heading);
         for (const TrayRow &row : section.rows)

@@ -10,6 +10,7 @@
 #include "platform/Preferences.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/QtPrinters.h"
 #include "ui/Kit.h"
 
@@ -103,6 +104,41 @@ TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
     dismiss->click();
     EXPECT_TRUE(panel.content().allClear);
     EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("Nothing waiting · checked ")));
+}
+
+TEST(TrayPanelViewTest, ACheckUnderWaySpinsInTheDisabledButtonAndCountsStandOnCapsules)
+{
+    Setting setting;
+    CancellationToken released;
+    ReviewWatcher watcher{setting.preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
+                          [&released](GitHubAPI) -> QCoro::Task<WatchItems> {
+                              try {
+                                  co_await async::sleepFor(std::chrono::hours(1), released);
+                              } catch (const CancelledError &) { }
+                              co_return WatchItems{{request(QStringLiteral("PR_7")), request(QStringLiteral("PR_8"))}, {}, {}};
+                          }};
+    TrayPanel panel(watcher, setting.sessions, TrayPanel::Actions{});
+    panel.show();
+    EXPECT_FALSE(panel.checkingSpinner()->isVisible());
+    EXPECT_FALSE(panel.checkButton()->icon().isNull());
+    EXPECT_EQ(panel.checkButton()->width(), 20);
+
+    QCoro::Task<> check = watcher.checkNow();
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Checking GitHub"));
+    EXPECT_FALSE(panel.checkButton()->isEnabled());
+    EXPECT_TRUE(panel.checkingSpinner()->isVisible());
+    EXPECT_TRUE(panel.checkButton()->icon().isNull()) << "the spinner stands in place of the arrow";
+
+    released.cancel();
+    async::runToCompletion(std::move(check));
+    EXPECT_TRUE(panel.checkButton()->isEnabled());
+    EXPECT_FALSE(panel.checkingSpinner()->isVisible());
+    auto *count = panel.findChild<QLabel *>(QStringLiteral("sectionCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("2"));
+    EXPECT_TRUE(digitsOfOneWidth(count->font()));
+    EXPECT_TRUE(count->font().weight() >= QFont::DemiBold);
+    EXPECT_TRUE(count->styleSheet().contains(QStringLiteral("border-radius"))) << "the count stands on its capsule";
 }
 
 TEST(TrayPanelViewTest, AFailedCheckAddsTheErrorLineWithItsWarningSymbolFirst)
