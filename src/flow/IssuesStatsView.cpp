@@ -209,7 +209,7 @@ public:
     static int durationWidth(const QModelIndex &index)
     {
         const QString duration = index.data(InProgressModel::DurationRole).toString();
-        return duration.isEmpty() ? 0 : QFontMetrics(theme::font(TextStyle::Callout, QFont::Medium)).horizontalAdvance(duration);
+        return duration.isEmpty() ? 0 : QFontMetrics(IssuesStatsView::durationFont()).horizontalAdvance(duration);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -252,7 +252,7 @@ public:
         if (duration.isEmpty())
             return;
         painter->save();
-        painter->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+        painter->setFont(IssuesStatsView::durationFont());
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->drawText(option.rect.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, duration);
         painter->restore();
@@ -350,6 +350,12 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QFont IssuesStatsView::durationFont()
+{
+    // The times stand in a column down the list's trailing edge.
+    return kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium));
 }
 
 IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)

@@ -71,6 +71,9 @@ class IssuesStatsView final : public QWidget
 {
     Q_OBJECT
 public:
+    //! The font of an in-progress row's time at its trailing edge.
+    static QFont durationFont();
+
     struct Inputs
     {
         IssueStore &issues;

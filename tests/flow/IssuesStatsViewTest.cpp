@@ -1,6 +1,7 @@
 // The issue flow page offscreen, driven as a lead drives it: it waits for the history, then shows
 // tiles, charts, the issues in progress and the breakdown; pickers, search and order answer; a dot
 // of the scatter opens its issue.
+#include "support/DigitsOfOneWidth.h"
 #include "flow/IssueFlowChartViews.h"
 #include "flow/IssuesStatsView.h"
 
@@ -184,6 +185,9 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
     page->show();
     OpenClosedCharts *charts = page->openClosedCharts();
     EXPECT_EQ(charts->readoutText(), QStringLiteral("Hover for values. Closed counts completed and not planned alike."));
+    EXPECT_TRUE(digitsOfOneWidth(charts->readoutFont())) << "the read-out's numbers change in place";
+    EXPECT_TRUE(digitsOfOneWidth(IssuesStatsView::durationFont())) << "the in-progress times stand in a column";
+    EXPECT_EQ(IssuesStatsView::durationFont().weight(), QFont::Medium);
     ChartView *bars = charts->openedClosedView();
     const chart::ChartLayout layout = bars->chartLayout();
     const QPoint last(qRound(layout.plot().right() - 2), qRound(layout.plot().center().y()));
