@@ -18,6 +18,7 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarStack.h"
 #include "ui/Banner.h"
+#include "platform/Symbols.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/RowList.h"
@@ -350,6 +351,11 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QString IssuesStatsView::directionSymbol() const
+{
+    return m_descending ? QStringLiteral("arrow.down") : QStringLiteral("arrow.up");
 }
 
 QFont IssuesStatsView::durationFont()
@@ -828,7 +834,7 @@ void IssuesStatsView::applyInProgress()
     m_inProgressFor = metrics;
     m_inProgressApplied = true;
     m_order->setCurrentIndex(std::max(0, m_order->findData(m_orderKey)));
-    m_direction->setText(m_descending ? QStringLiteral("\u2193") : QStringLiteral("\u2191"));
+    m_direction->setIcon(Symbols::icon(directionSymbol()));
     m_direction->setToolTip(m_descending ? QStringLiteral("Descending") : QStringLiteral("Ascending"));
 
     // A shallow copy: the list asks for titles while painting, after the store may have moved on.

@@ -120,6 +120,8 @@ public:
     bool searchPending() const;
     QComboBox *orderPicker() const { return m_order; }
     QToolButton *directionButton() const { return m_direction; }
+    //! The symbol the direction button shows: "arrow.up" while ascending, "arrow.down" while descending.
+    QString directionSymbol() const;
     QButtonGroup *granularityPicker() const { return m_granularityGroup; }
     QButtonGroup *groupingPicker() const { return m_groupingGroup; }
     QString inProgressEmptyText() const;

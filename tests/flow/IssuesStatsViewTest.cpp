@@ -115,8 +115,13 @@ TEST_F(IssuesStatsViewTest, ShowsTilesChartsInProgressAndBreakdownForTheHistory)
     // In progress now: ascending time, then search.
     EXPECT_EQ(page->inProgress().rows().size(), 2);
     EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I2"));
+    EXPECT_EQ(page->directionSymbol(), QStringLiteral("arrow.up"));
+    EXPECT_EQ(page->directionButton()->toolTip(), QStringLiteral("Ascending"));
     page->directionButton()->click();
     EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I3"));
+    EXPECT_EQ(page->directionSymbol(), QStringLiteral("arrow.down"));
+    EXPECT_FALSE(page->directionButton()->icon().isNull());
+    EXPECT_TRUE(page->directionButton()->text().isEmpty()) << "the arrow is the symbol, not a character";
     EXPECT_EQ(m_preferences.boolValue(QStringLiteral("inProgressDescending.acme")), true);
     EXPECT_FALSE(m_preferences.boolValue(QStringLiteral("inProgressDescending.other")));
     // The keys' turns leave the list; it is filtered once the run of keys has settled.
