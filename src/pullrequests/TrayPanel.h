@@ -37,6 +37,9 @@ public:
 
     TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions actions, QWidget *parent = nullptr);
 
+    //! The font of a row's second line; its title is in the row button's own font.
+    static QFont detailFont();
+
     const TrayPanelContent &content() const { return m_content; }
     kit::Label *statusLabel() const { return m_status; }
     QToolButton *checkButton() const { return m_check; }

@@ -8,6 +8,7 @@
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
 #include "support/DigitsOfOneWidth.h"
@@ -251,7 +252,10 @@ TEST(TrayPanelViewTest, ALongDetailStaysOnOneLineCutWithAnEllipsis)
     ASSERT_EQ(lines.size(), 2) << row->text().toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("api#7 · someone-with"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines[1].toStdString();
-    EXPECT_LE(row->fontMetrics().horizontalAdvance(lines[1]), row->width());
+    // Measured in the font it is drawn in: the detail's caption, under the title's callout.
+    EXPECT_LE(QFontMetrics(TrayPanel::detailFont()).horizontalAdvance(lines[1]), row->width());
+    EXPECT_EQ(QFontInfo(row->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Callout)).pixelSize());
+    EXPECT_LT(QFontInfo(TrayPanel::detailFont()).pixelSize(), QFontInfo(row->font()).pixelSize()) << "the detail is the smaller caption";
 }
 
 } // namespace
