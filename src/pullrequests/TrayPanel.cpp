@@ -175,6 +175,9 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     m_checking = new Spinner(16, m_check);
     m_checking->setObjectName(QStringLiteral("checkingSpinner"));
     m_checking->hide();
+    auto *inButton = new QHBoxLayout(m_check);
+    inButton->setContentsMargins(0, 0, 0, 0);
+    inButton->addWidget(m_checking, 0, Qt::AlignCenter);
     headerRow->addWidget(m_check);
     column->addWidget(header);
     column->addWidget(kit::divider(Qt::Horizontal, this));
@@ -245,7 +248,6 @@ void TrayPanel::rebuild()
     const bool checking = m_watcher.isChecking();
     m_check->setEnabled(!checking);
     m_check->setIcon(checking ? QIcon() : Symbols::icon(QStringLiteral("arrow.clockwise")));
-    m_checking->move((m_check->width() - 16) / 2, (m_check->height() - 16) / 2);
     m_checking->setVisible(checking);
     m_sessionsButton->setVisible(!m_sessions.sessions().isEmpty());
 

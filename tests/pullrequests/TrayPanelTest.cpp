@@ -129,6 +129,8 @@ TEST(TrayPanelViewTest, ACheckUnderWaySpinsInTheDisabledButtonAndCountsStandOnCa
     EXPECT_FALSE(panel.checkButton()->isEnabled());
     EXPECT_TRUE(panel.checkingSpinner()->isVisible());
     EXPECT_TRUE(panel.checkButton()->icon().isNull()) << "the spinner stands in place of the arrow";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.checkButton()->rect().contains(panel.checkingSpinner()->geometry())) << "inside the button";
 
     released.cancel();
     async::runToCompletion(std::move(check));
