@@ -35,6 +35,8 @@ OpenClosedCharts::OpenClosedCharts(QWidget *parent)
         column->addWidget(chart);
         layout->addLayout(column);
     };
+    // The numbers change as the pointer crosses the periods: digits of one width keep them still.
+    kit::useMonospacedDigits(m_readout);
     block(QStringLiteral("Open issues"), m_open);
     block(QStringLiteral("Opened and closed"), m_openedClosed);
     // The read-out changes at every bucket the pointer crosses: it lays out itself, not the page.
@@ -51,6 +53,11 @@ void OpenClosedCharts::setBuckets(QList<IssueMetrics::Bucket> buckets, Granulari
     m_buckets = std::move(buckets);
     m_granularity = granularity;
     rebuild();
+}
+
+QFont OpenClosedCharts::readoutFont() const
+{
+    return m_readout->font();
 }
 
 QString OpenClosedCharts::readoutText() const

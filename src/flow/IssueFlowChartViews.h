@@ -2,6 +2,7 @@
 
 #include "flow/IssueFlowCharts.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -24,6 +25,7 @@ public:
     void setBuckets(QList<IssueMetrics::Bucket> buckets, Granularity granularity);
     const std::optional<QDateTime> &hovered() const { return m_hovered; }
     QString readoutText() const;
+    QFont readoutFont() const;
     ChartView *openIssuesView() const { return m_open; }
     ChartView *openedClosedView() const { return m_openedClosed; }
 

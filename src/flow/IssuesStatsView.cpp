@@ -18,6 +18,7 @@
 #include "ui/Avatar.h"
 #include "ui/AvatarStack.h"
 #include "ui/Banner.h"
+#include "platform/Symbols.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/RowList.h"
@@ -209,7 +210,7 @@ public:
     static int durationWidth(const QModelIndex &index)
     {
         const QString duration = index.data(InProgressModel::DurationRole).toString();
-        return duration.isEmpty() ? 0 : QFontMetrics(theme::font(TextStyle::Callout, QFont::Medium)).horizontalAdvance(duration);
+        return duration.isEmpty() ? 0 : QFontMetrics(IssuesStatsView::durationFont()).horizontalAdvance(duration);
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
@@ -252,7 +253,7 @@ public:
         if (duration.isEmpty())
             return;
         painter->save();
-        painter->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+        painter->setFont(IssuesStatsView::durationFont());
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->drawText(option.rect.adjusted(0, 0, -12, 0), Qt::AlignRight | Qt::AlignVCenter, duration);
         painter->restore();
@@ -350,6 +351,17 @@ QVariant InProgressModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+QString IssuesStatsView::directionSymbol() const
+{
+    return m_descending ? QStringLiteral("arrow.down") : QStringLiteral("arrow.up");
+}
+
+QFont IssuesStatsView::durationFont()
+{
+    // The times stand in a column down the list's trailing edge.
+    return kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium));
 }
 
 IssuesStatsView::IssuesStatsView(Inputs inputs, QWidget *parent)
@@ -822,7 +834,7 @@ void IssuesStatsView::applyInProgress()
     m_inProgressFor = metrics;
     m_inProgressApplied = true;
     m_order->setCurrentIndex(std::max(0, m_order->findData(m_orderKey)));
-    m_direction->setText(m_descending ? QStringLiteral("\u2193") : QStringLiteral("\u2191"));
+    m_direction->setIcon(Symbols::icon(directionSymbol()));
     m_direction->setToolTip(m_descending ? QStringLiteral("Descending") : QStringLiteral("Ascending"));
 
     // A shallow copy: the list asks for titles while painting, after the store may have moved on.

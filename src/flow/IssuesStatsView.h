@@ -71,6 +71,9 @@ class IssuesStatsView final : public QWidget
 {
     Q_OBJECT
 public:
+    //! The font of an in-progress row's time at its trailing edge.
+    static QFont durationFont();
+
     struct Inputs
     {
         IssueStore &issues;
@@ -117,6 +120,8 @@ public:
     bool searchPending() const;
     QComboBox *orderPicker() const { return m_order; }
     QToolButton *directionButton() const { return m_direction; }
+    //! The symbol the direction button shows: "arrow.up" while ascending, "arrow.down" while descending.
+    QString directionSymbol() const;
     QButtonGroup *granularityPicker() const { return m_granularityGroup; }
     QButtonGroup *groupingPicker() const { return m_groupingGroup; }
     QString inProgressEmptyText() const;

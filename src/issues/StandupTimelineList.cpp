@@ -119,7 +119,8 @@ public:
         if (row->foldable) {
             content.trailing = {RowControl::symbolButton(
                 timelineroles::Unfolded, !row->listsCommits,
-                row->listsCommits ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"),
+                // The chevron points on while folded and turns down once the commits are listed.
+                row->listsCommits ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                 row->listsCommits ? QStringLiteral("Fold the commits") : QStringLiteral("List the commits"))};
         }
         return content;

@@ -8,6 +8,7 @@
 #include "sessions/SessionStore.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/Spinner.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -32,19 +33,34 @@ QPixmap tinted(const QString &symbol, const QColor &color, int size)
     return pixmap;
 }
 
-//! A row's clickable part: its title over at most two lines, the second cut with "…", then its
-//! detail on one line, cut the same way. The title is wrapped again whenever the row's width changes.
+//! A row's clickable part: the symbol in a 20-point column, then its title in the callout font over
+//! at most two lines, the second cut with "…", and its detail in the caption font and secondary
+//! colour on one line, cut the same way. The title is wrapped again whenever the row's width
+//! changes. Under the pointer the row is tinted with the primary colour at 8%.
 class RowButton final : public QPushButton
 {
 public:
+    static constexpr int symbolWidth = 20;
+    static constexpr int gap = 10;
+
     RowButton(QString title, QString detail, QWidget *parent)
         : QPushButton(parent)
         , m_title(std::move(title))
         , m_detail(std::move(detail))
     {
+        setFont(theme::font(TextStyle::Callout));
+        setAttribute(Qt::WA_Hover);
         // The whole title until the row is given its width.
         setText(m_title + u'\n' + m_detail);
     }
+
+    QSize sizeHint() const override
+    {
+        const qsizetype titleLines = std::max<qsizetype>(1, text().count(u'\n'));
+        const int height = int(titleLines) * QFontMetrics(font()).lineSpacing() + 2 + QFontMetrics(TrayPanel::detailFont()).height();
+        return {symbolWidth + gap + QFontMetrics(font()).horizontalAdvance(m_title), height};
+    }
+    QSize minimumSizeHint() const override { return {symbolWidth + gap, sizeHint().height()}; }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -54,30 +70,78 @@ protected:
             fit();
     }
 
-private:
-    //! The width the label's text is drawn in: the contents less the icon and the gap after it.
-    int textWidth() const
+    void paintEvent(QPaintEvent *) override
     {
-        QStyleOptionButton option;
-        initStyleOption(&option);
-        const QRect contents = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
-        return std::max(1, contents.width() - (icon().isNull() ? 0 : iconSize().width() + 8));
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            QColor hover = theme::color(ThemeColor::TextPrimary);
+            hover.setAlphaF(0.08f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hover);
+            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        }
+        QStringList lines = text().split(u'\n');
+        const QString detail = lines.size() > 1 ? lines.takeLast() : QString();
+        const QFontMetrics titleMetrics(font());
+        const QFontMetrics detailMetrics(TrayPanel::detailFont());
+        const int textHeight = int(lines.size()) * titleMetrics.lineSpacing() + 2 + detailMetrics.height();
+        int y = (height() - textHeight) / 2;
+        const int iconSide = iconSize().width();
+        icon().paint(&painter, QRect((symbolWidth - iconSide) / 2, y + (titleMetrics.height() - iconSide) / 2, iconSide, iconSide));
+        const int left = symbolWidth + gap;
+        painter.setPen(theme::color(ThemeColor::TextPrimary));
+        for (const QString &line : lines) {
+            painter.drawText(QRect(left, y, textWidth(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += titleMetrics.lineSpacing();
+        }
+        y += 2;
+        painter.setFont(TrayPanel::detailFont());
+        painter.setPen(theme::color(ThemeColor::TextSecondary));
+        painter.drawText(QRect(left, y, textWidth(), detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, detail);
     }
+
+private:
+    //! The width the title and detail are drawn in: the row less the symbol's column and the gap.
+    int textWidth() const { return std::max(1, width() - symbolWidth - gap); }
 
     void fit()
     {
         // The detail keeps to one line, cut with "…" rather than at the row's edge.
         const QString text = traypanel::titleLines(m_title, font(), textWidth()).join(u'\n') + u'\n'
-                             + traypanel::titleLines(m_detail, font(), textWidth(), 1).constFirst();
-        if (text != QPushButton::text())
+                             + traypanel::titleLines(m_detail, TrayPanel::detailFont(), textWidth(), 1).constFirst();
+        if (text != QPushButton::text()) {
             setText(text);
+            updateGeometry();
+        }
     }
 
     QString m_title;
     QString m_detail;
 };
 
+//! A section's count: its digits of one width in the tint, on a capsule of the tint at 18%.
+QLabel *countCapsule(int count, const QColor &tint, QWidget *parent)
+{
+    auto *label = new QLabel(QString::number(count), parent);
+    label->setObjectName(QStringLiteral("sectionCount"));
+    label->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Caption2, QFont::DemiBold)));
+    QColor fill = tint;
+    fill.setAlphaF(0.18f);
+    const int height = QFontMetrics(label->font()).height() + 2;
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: %3px; padding: 1px 6px; }")
+                             .arg(tint.name(QColor::HexArgb), fill.name(QColor::HexArgb))
+                             .arg(height / 2));
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return label;
+}
+
 } // namespace
+
+QFont TrayPanel::detailFont()
+{
+    return theme::font(TextStyle::Caption);
+}
 
 TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions actions, QWidget *parent)
     : QWidget(parent)
@@ -106,6 +170,14 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     m_check->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise")));
     m_check->setToolTip(QStringLiteral("Check now"));
     m_check->setAutoRaise(true);
+    m_check->setFixedWidth(20);
+    // While a check runs the button shows the spinner in place of its arrow.
+    m_checking = new Spinner(16, m_check);
+    m_checking->setObjectName(QStringLiteral("checkingSpinner"));
+    m_checking->hide();
+    auto *inButton = new QHBoxLayout(m_check);
+    inButton->setContentsMargins(0, 0, 0, 0);
+    inButton->addWidget(m_checking, 0, Qt::AlignCenter);
     headerRow->addWidget(m_check);
     column->addWidget(header);
     column->addWidget(kit::divider(Qt::Horizontal, this));
@@ -123,9 +195,11 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     footerRow->setSpacing(4);
     auto *openMain = new QPushButton(Symbols::icon(QStringLiteral("macwindow")), QStringLiteral("Open Dovrin"), footer);
     openMain->setFlat(true);
+    openMain->setFont(theme::font(TextStyle::Callout));
     footerRow->addWidget(openMain);
     m_sessionsButton = new QPushButton(Symbols::icon(QStringLiteral("terminal")), QStringLiteral("Sessions"), footer);
     m_sessionsButton->setFlat(true);
+    m_sessionsButton->setFont(theme::font(TextStyle::Callout));
     footerRow->addWidget(m_sessionsButton);
     footerRow->addStretch(1);
     auto *settings = new QToolButton(footer);
@@ -171,7 +245,10 @@ void TrayPanel::rebuild()
     m_content = traypanel::build(m_watcher,
                                  traypanel::waitingSessions(m_sessions.sessions(), m_sessions.attention(), m_sessions.states()), now);
     m_status->setText(m_content.status);
-    m_check->setEnabled(!m_watcher.isChecking());
+    const bool checking = m_watcher.isChecking();
+    m_check->setEnabled(!checking);
+    m_check->setIcon(checking ? QIcon() : Symbols::icon(QStringLiteral("arrow.clockwise")));
+    m_checking->setVisible(checking);
     m_sessionsButton->setVisible(!m_sessions.sessions().isEmpty());
 
     auto *list = new QWidget;
@@ -204,13 +281,14 @@ void TrayPanel::rebuild()
         auto *heading = new QHBoxLayout;
         heading->setContentsMargins(6, 0, 6, 0);
         heading->setSpacing(6);
+        const QFont caption = theme::font(TextStyle::Caption, QFont::DemiBold);
         auto *symbol = new QLabel(block);
-        symbol->setPixmap(tinted(section.symbol, section.tint, 12));
+        symbol->setPixmap(tinted(section.symbol, section.tint, QFontMetrics(caption).height()));
         heading->addWidget(symbol);
-        heading->addWidget(kit::label(section.title, TextStyle::Caption, ThemeColor::TextSecondary, block));
-        auto *count = new QLabel(QString::number(section.count), block);
-        count->setObjectName(QStringLiteral("sectionCount"));
-        heading->addWidget(count);
+        auto *title = kit::label(section.title, TextStyle::Caption, ThemeColor::TextSecondary, block);
+        title->setFont(caption);
+        heading->addWidget(title);
+        heading->addWidget(countCapsule(section.count, section.tint, block));
         heading->addStretch(1);
         blockColumn->addLayout(heading);
         for (const TrayRow &row : section.rows)

@@ -37,9 +37,14 @@ public:
 
     TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions actions, QWidget *parent = nullptr);
 
+    //! The font of a row's second line; its title is in the row button's own font.
+    static QFont detailFont();
+
     const TrayPanelContent &content() const { return m_content; }
     kit::Label *statusLabel() const { return m_status; }
     QToolButton *checkButton() const { return m_check; }
+    //! The spinner the check button shows while a check runs.
+    QWidget *checkingSpinner() const { return m_checking; }
     QPushButton *sessionsButton() const { return m_sessionsButton; }
     //! The rows' buttons as built, in order, by their title (tests click them).
     QList<QPushButton *> rowButtons() const;
@@ -59,6 +64,7 @@ private:
     TrayPanelContent m_content;
     kit::Label *m_status = nullptr;
     QToolButton *m_check = nullptr;
+    QWidget *m_checking = nullptr;
     QPushButton *m_sessionsButton = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_list = nullptr;

@@ -4,6 +4,7 @@
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/KeptText.h"
+#include "ui/Kit.h"
 #include "ui/LabelColor.h"
 #include "ui/OutsideName.h"
 #include "ui/PageScrollArea.h"
@@ -279,7 +280,7 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
     }
     if (!content.time.isEmpty()) {
         // The column keeps its width, and grows for a locale whose times are longer (seconds).
-        const int timeWidth = std::max(content.timeWidth, QFontMetrics(m_view->font()).horizontalAdvance(content.time));
+        const int timeWidth = std::max(content.timeWidth, QFontMetrics(timeFont()).horizontalAdvance(content.time));
         geometry.time = placed(left, QSize(timeWidth, titleHeight));
         left = geometry.time.right() + 1 + theme::spacing::standard;
     }
@@ -393,6 +394,11 @@ QString RowDelegate::toolTipAt(const QRect &rowRect, const QModelIndex &index, c
     return {};
 }
 
+QFont RowDelegate::timeFont() const
+{
+    return kit::withMonospacedDigits(m_view->font());
+}
+
 QRect RowDelegate::partRect(const QRect &rowRect, const QModelIndex &index, Part part) const
 {
     const Geometry geometry = layout(rowRect, content(index));
@@ -466,7 +472,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
         Avatar::paintPicture(*painter, QRectF(geometry.avatar), m_pictures->picture(*shown.avatar),
             painter->device()->devicePixelRatioF());
     if (!shown.time.isEmpty()) {
-        painter->setFont(m_view->font());
+        painter->setFont(timeFont());
         painter->setPen(secondary);
         // Sized for the text already; the device's metrics may differ by a pixel, so never cut it.
         keptext::draw(*painter, geometry.time, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, shown.time,
@@ -548,7 +554,7 @@ QSize RowDelegate::contentSize(const RowContent &shown) const
     if (shown.avatar)
         take(QSize(shown.avatarSize, shown.avatarSize), theme::spacing::standard);
     if (!shown.time.isEmpty())
-        take(QSize(std::max(shown.timeWidth, titleMetrics.horizontalAdvance(shown.time)), titleMetrics.height()),
+        take(QSize(std::max(shown.timeWidth, QFontMetrics(timeFont()).horizontalAdvance(shown.time)), titleMetrics.height()),
              theme::spacing::standard);
     if (!shown.pill.isEmpty())
         width += capsuleSize(shown.pill).width() + 6;

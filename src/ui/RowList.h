@@ -180,6 +180,8 @@ public:
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    //! The font of a row's time: the list's own, with digits of one width so times line up.
+    QFont timeFont() const;
 
 protected:
     //! Whether this delegate fills a selected row with the selection (paintSelection); the texts

@@ -1,6 +1,7 @@
 // The issue flow page offscreen, driven as a lead drives it: it waits for the history, then shows
 // tiles, charts, the issues in progress and the breakdown; pickers, search and order answer; a dot
 // of the scatter opens its issue.
+#include "support/DigitsOfOneWidth.h"
 #include "flow/IssueFlowChartViews.h"
 #include "flow/IssuesStatsView.h"
 
@@ -114,8 +115,13 @@ TEST_F(IssuesStatsViewTest, ShowsTilesChartsInProgressAndBreakdownForTheHistory)
     // In progress now: ascending time, then search.
     EXPECT_EQ(page->inProgress().rows().size(), 2);
     EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I2"));
+    EXPECT_EQ(page->directionSymbol(), QStringLiteral("arrow.up"));
+    EXPECT_EQ(page->directionButton()->toolTip(), QStringLiteral("Ascending"));
     page->directionButton()->click();
     EXPECT_EQ(page->inProgress().rows().first().id(), QStringLiteral("I3"));
+    EXPECT_EQ(page->directionSymbol(), QStringLiteral("arrow.down"));
+    EXPECT_FALSE(page->directionButton()->icon().isNull());
+    EXPECT_TRUE(page->directionButton()->text().isEmpty()) << "the arrow is the symbol, not a character";
     EXPECT_EQ(m_preferences.boolValue(QStringLiteral("inProgressDescending.acme")), true);
     EXPECT_FALSE(m_preferences.boolValue(QStringLiteral("inProgressDescending.other")));
     // The keys' turns leave the list; it is filtered once the run of keys has settled.
@@ -184,6 +190,9 @@ TEST_F(IssuesStatsViewTest, HoveringAPeriodReadsItsNumbers)
     page->show();
     OpenClosedCharts *charts = page->openClosedCharts();
     EXPECT_EQ(charts->readoutText(), QStringLiteral("Hover for values. Closed counts completed and not planned alike."));
+    EXPECT_TRUE(digitsOfOneWidth(charts->readoutFont())) << "the read-out's numbers change in place";
+    EXPECT_TRUE(digitsOfOneWidth(IssuesStatsView::durationFont())) << "the in-progress times stand in a column";
+    EXPECT_EQ(IssuesStatsView::durationFont().weight(), QFont::Medium);
     ChartView *bars = charts->openedClosedView();
     const chart::ChartLayout layout = bars->chartLayout();
     const QPoint last(qRound(layout.plot().right() - 2), qRound(layout.plot().center().y()));

@@ -9,6 +9,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/RowList.h"
+#include "support/DigitsOfOneWidth.h"
 
 #include <QTest>
 
@@ -89,6 +90,8 @@ TEST(StandupTimelineList, FoldedRunsUnfoldOnTheirToggleAndALoneCommitIsTitledByI
 
     ASSERT_EQ(shown(*list, 2).trailing.size(), 1);
     EXPECT_EQ(shown(*list, 2).trailing[0].toolTip, QStringLiteral("List the commits"));
+    EXPECT_EQ(shown(*list, 2).trailing[0].symbol, QStringLiteral("chevron.right"));
+    EXPECT_TRUE(digitsOfOneWidth(list->delegate()->timeFont())) << "the times stand in a column";
     EXPECT_TRUE(shown(*list, 2).lines.isEmpty());
     const int foldedHeight = list->list()->visualRect(list->model()->index(2)).height();
     const int foldedList = list->list()->sizeHint().height();
@@ -98,6 +101,7 @@ TEST(StandupTimelineList, FoldedRunsUnfoldOnTheirToggleAndALoneCommitIsTitledByI
     ASSERT_EQ(list->model()->rowCount(), 5);
     ASSERT_EQ(shown(*list, 2).lines.size(), 3);
     EXPECT_EQ(shown(*list, 2).trailing[0].toolTip, QStringLiteral("Fold the commits"));
+    EXPECT_EQ(shown(*list, 2).trailing[0].symbol, QStringLiteral("chevron.down")) << "turned down while unfolded";
     EXPECT_TRUE(list->unfolded().contains(list->items()[2].identity()));
     // The row and the list grow to show the commits.
     EXPECT_GT(list->list()->visualRect(list->model()->index(2)).height(), foldedHeight);

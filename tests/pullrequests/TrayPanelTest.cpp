@@ -8,8 +8,10 @@
 #include "github/AuthStore.h"
 #include "harness/HarnessStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/QtPrinters.h"
 #include "ui/Kit.h"
 
@@ -103,6 +105,43 @@ TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
     dismiss->click();
     EXPECT_TRUE(panel.content().allClear);
     EXPECT_TRUE(panel.statusLabel()->text().startsWith(QStringLiteral("Nothing waiting · checked ")));
+}
+
+TEST(TrayPanelViewTest, ACheckUnderWaySpinsInTheDisabledButtonAndCountsStandOnCapsules)
+{
+    Setting setting;
+    CancellationToken released;
+    ReviewWatcher watcher{setting.preferences, [] { return std::optional(GitHubAPI(QStringLiteral("token"))); },
+                          [&released](GitHubAPI) -> QCoro::Task<WatchItems> {
+                              try {
+                                  co_await async::sleepFor(std::chrono::hours(1), released);
+                              } catch (const CancelledError &) { }
+                              co_return WatchItems{{request(QStringLiteral("PR_7")), request(QStringLiteral("PR_8"))}, {}, {}};
+                          }};
+    TrayPanel panel(watcher, setting.sessions, TrayPanel::Actions{});
+    panel.show();
+    EXPECT_FALSE(panel.checkingSpinner()->isVisible());
+    EXPECT_FALSE(panel.checkButton()->icon().isNull());
+    EXPECT_EQ(panel.checkButton()->width(), 20);
+
+    QCoro::Task<> check = watcher.checkNow();
+    EXPECT_EQ(panel.statusLabel()->text(), QStringLiteral("Checking GitHub"));
+    EXPECT_FALSE(panel.checkButton()->isEnabled());
+    EXPECT_TRUE(panel.checkingSpinner()->isVisible());
+    EXPECT_TRUE(panel.checkButton()->icon().isNull()) << "the spinner stands in place of the arrow";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel.checkButton()->rect().contains(panel.checkingSpinner()->geometry())) << "inside the button";
+
+    released.cancel();
+    async::runToCompletion(std::move(check));
+    EXPECT_TRUE(panel.checkButton()->isEnabled());
+    EXPECT_FALSE(panel.checkingSpinner()->isVisible());
+    auto *count = panel.findChild<QLabel *>(QStringLiteral("sectionCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("2"));
+    EXPECT_TRUE(digitsOfOneWidth(count->font()));
+    EXPECT_TRUE(count->font().weight() >= QFont::DemiBold);
+    EXPECT_TRUE(count->styleSheet().contains(QStringLiteral("border-radius"))) << "the count stands on its capsule";
 }
 
 TEST(TrayPanelViewTest, AFailedCheckAddsTheErrorLineWithItsWarningSymbolFirst)
@@ -215,7 +254,10 @@ TEST(TrayPanelViewTest, ALongDetailStaysOnOneLineCutWithAnEllipsis)
     ASSERT_EQ(lines.size(), 2) << row->text().toStdString();
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("api#7 · someone-with"))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("…"))) << lines[1].toStdString();
-    EXPECT_LE(row->fontMetrics().horizontalAdvance(lines[1]), row->width());
+    // Measured in the font it is drawn in: the detail's caption, under the title's callout.
+    EXPECT_LE(QFontMetrics(TrayPanel::detailFont()).horizontalAdvance(lines[1]), row->width());
+    EXPECT_EQ(QFontInfo(row->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Callout)).pixelSize());
+    EXPECT_LT(QFontInfo(TrayPanel::detailFont()).pixelSize(), QFontInfo(row->font()).pixelSize()) << "the detail is the smaller caption";
 }
 
 } // namespace

@@ -1122,3 +1122,30 @@ TEST(ActivityViewsPaint, APaintOfAPartDrawsWhatThePaintOfTheWholeDrawsThere)
         }
     }
 }
+
+namespace {
+
+TEST(LegendNoteTest, ANoteTooLongForItsRowIsCutAndShowsWholeOnHover)
+{
+    const QString sentence = QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click to open its PR.");
+    const QFontMetricsF metrics(theme::font(TextStyle::Callout));
+    const double whole = metrics.horizontalAdvance(sentence);
+    struct Case
+    {
+        const char *name;
+        double room;
+        bool cut;
+    };
+    const Case cases[] = {{"room to spare", whole + 40, false}, {"half the room", whole / 2, true}, {"no room", 0, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LegendNote note = LegendNote::fit(sentence, metrics, 100, 100 + c.room, 20);
+        EXPECT_EQ(note.cut, c.cut);
+        EXPECT_LE(note.rect.right(), 100 + c.room + 1);
+        const QPointF inside(note.rect.left() + std::min(4.0, note.rect.width() / 2), 20);
+        EXPECT_EQ(note.helpAt(inside), c.cut && note.rect.width() > 0 ? sentence : QString());
+        EXPECT_EQ(note.helpAt(QPointF(note.rect.left() - 10, 20)), QString()) << "nothing beside the note";
+    }
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // work log's rows and dots (hover reads a dot's summary, a click opens its pull request), the
 // paging buttons, the stand-up of the last working day by person, as a timeline and as the
 // changelog, and the notes copied and committed to the harness, asking before replacing a file.
+#include "support/DigitsOfOneWidth.h"
 #include "worklog/views/ActivityPage.h"
 #include "worklog/views/WorkLogFeature.h"
 #include "worklog/views/StandupPage.h"
@@ -159,6 +160,9 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     EXPECT_FALSE(page.laterButton()->isEnabled());
     EXPECT_TRUE(page.earlierButton()->isEnabled());
     EXPECT_EQ(page.rangeLabel()->text(), worklog::rangeTitle(page.columns(), QTimeZone::systemTimeZone(), QLocale()));
+    EXPECT_TRUE(digitsOfOneWidth(page.rangeLabel()->font()));
+    EXPECT_FALSE(page.earlierButton()->icon().isNull()) << "Earlier points back";
+    EXPECT_FALSE(page.laterButton()->icon().isNull()) << "Later points on";
 
     WorkLogGridView *grid = page.grid();
     ASSERT_TRUE(grid->isVisible());
@@ -498,8 +502,12 @@ TEST_F(WorkLogPagesTest, AWorkLogThatCannotLoadSaysSoAndTriesAgain)
     page.setClock([this] { return m_now; });
     page.show();
     EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Loading recent activity")));
+    EXPECT_TRUE(page.loadingIndicator()->isVisible());
+    EXPECT_FALSE(page.stateSymbol()->isVisible());
     ASSERT_TRUE(waitFor([&] { return fresh.error(acme).has_value(); }));
     EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Couldn't load the work log")));
+    EXPECT_TRUE(page.stateSymbol()->isVisible());
+    EXPECT_FALSE(page.loadingIndicator()->isVisible());
     QPushButton *retry = nullptr;
     for (QPushButton *button : page.findChildren<QPushButton *>())
         if (button->text() == QStringLiteral("Try Again"))

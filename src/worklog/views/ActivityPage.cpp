@@ -10,6 +10,7 @@
 #include "platform/Preferences.h"
 #include "shell/TeamChoice.h"
 #include "storage/HiddenStore.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
@@ -158,6 +159,8 @@ bool WorkLogGridView::event(QEvent *event)
         QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
         if (text.isEmpty())
             text = markHelpAt(help->pos());
+        if (text.isEmpty())
+            text = m_note.helpAt(help->pos());
         if (const int row = personAt(help->pos()); text.isEmpty() && row >= 0)
             text = personCellHelp(*this, m_rows[row].person, QRectF(0, headerHeight + rowHeight * row, nameWidth, rowHeight));
         if (!text.isEmpty())
@@ -340,19 +343,24 @@ void WorkLogGridView::paintEvent(QPaintEvent *event)
     if (exposed.bottom() >= headerHeight + rowHeight * m_rows.size()) {
         double x = 16;
         const double y = headerHeight + rowHeight * m_rows.size() + 12;
-        painter.setFont(font());
+        painter.setFont(theme::font(TextStyle::Callout));
+        const QFontMetricsF metrics(painter.font());
+        const double middle = y + metrics.height() / 2;
         for (WorkLogEvent::Kind kind : WorkLogEvent::allKinds) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(kindColor(kind));
-            painter.drawEllipse(QRectF(x, y + 4, 9, 9));
+            painter.drawEllipse(QRectF(x, middle - 4.5, 9, 9));
             painter.setPen(colors.color(QPalette::WindowText));
             const QString label = WorkLogEvent::kindText(kind);
-            painter.drawText(QPointF(x + 15, y + 13), label);
-            x += 15 + painter.fontMetrics().horizontalAdvance(label) + 16;
+            painter.drawText(QRectF(x + 15, middle - metrics.height() / 2, metrics.horizontalAdvance(label) + 1, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter, label);
+            x += 15 + metrics.horizontalAdvance(label) + 16;
         }
         painter.setPen(colors.color(QPalette::PlaceholderText));
-        painter.drawText(QPointF(x, y + 13), QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click "
-                                                             "to open its PR. Right-click for a new tab or window."));
+        m_note = LegendNote::fit(QStringLiteral("Commit dots grow with lines changed. Hover a dot for detail, click to open its PR. "
+                                                "Right-click for a new tab or window."),
+                                 metrics, x, width() - 16, middle);
+        m_note.paint(painter);
     }
 
     // The hover card, over every cell so that it may reach over the neighbours.
@@ -483,6 +491,8 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     toolbar->addWidget(m_syncing);
     m_range = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
     m_range->setObjectName(QStringLiteral("rangeTitle"));
+    // The dates change in place as the user pages: digits of one width keep the buttons still.
+    kit::useMonospacedDigits(m_range);
     toolbar->addWidget(m_range);
     m_scaleBar = new QWidget(this);
     m_scaleBar->setToolTip(QStringLiteral("What each column covers"));
@@ -491,10 +501,10 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_scales = new QButtonGroup(this);
     connect(m_scales, &QButtonGroup::idClicked, this, [this](int id) { setChosenScale(WorkLogScale(id)); });
     toolbar->addWidget(m_scaleBar);
-    m_earlier = new QPushButton(QStringLiteral("Earlier"), this);
+    m_earlier = new QPushButton(Symbols::icon(u"chevron.left"), QStringLiteral("Earlier"), this);
     m_earlier->setToolTip(QStringLiteral("Earlier"));
     m_today = new QPushButton(QStringLiteral("Today"), this);
-    m_later = new QPushButton(QStringLiteral("Later"), this);
+    m_later = new QPushButton(Symbols::icon(u"chevron.right"), QStringLiteral("Later"), this);
     m_later->setToolTip(QStringLiteral("Later"));
     for (QPushButton *button : {m_earlier, m_today, m_later})
         toolbar->addWidget(button);
@@ -506,6 +516,11 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     layout->addWidget(m_stack, 1);
     auto *stateBox = new QWidget(m_stack);
     auto *stateLayout = new QVBoxLayout(stateBox);
+    m_stateSymbol = new QLabel(stateBox);
+    m_stateSymbol->setObjectName(QStringLiteral("activityStateSymbol"));
+    m_stateSymbol->setPixmap(Symbols::icon(u"exclamationmark.triangle").pixmap(40, 40));
+    m_stateSymbol->setAlignment(Qt::AlignCenter);
+    m_loading = new Spinner(16, stateBox);
     m_state = new QLabel(stateBox);
     m_state->setObjectName(QStringLiteral("activityState"));
     m_state->setAlignment(Qt::AlignCenter);
@@ -513,6 +528,8 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_state->setMinimumHeight(160);
     m_retry = new QPushButton(QStringLiteral("Try Again"), stateBox);
     stateLayout->addStretch();
+    stateLayout->addWidget(m_stateSymbol);
+    stateLayout->addWidget(m_loading, 0, Qt::AlignHCenter);
     stateLayout->addWidget(m_state);
     stateLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     stateLayout->addStretch();
@@ -843,6 +860,8 @@ void ActivityPage::rebuild()
         const std::optional<QString> error = m_stores.workLog.error(org);
         m_state->setText(error ? QStringLiteral("Couldn't load the work log\n") + *error : QStringLiteral("Loading recent activity"));
         m_retry->setVisible(error.has_value());
+        m_stateSymbol->setVisible(error.has_value());
+        m_loading->setVisible(!error);
         m_working->setVisible(false);
         m_stack->setCurrentIndex(0);
         return;

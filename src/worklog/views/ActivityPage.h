@@ -143,6 +143,7 @@ private:
     //! The rows as last drawn, at the view's width and pixel ratio, for the rows near those shown:
     //! a scroll or a hover repaints the rows it passes over with a copy instead of their dots.
     QHash<int, QPixmap> m_rowPictures;
+    LegendNote m_note;
     int m_rowDrawings = 0;
     int m_rowsDrawnAhead = 0;
     //! Draws the rows a scroll, End or Home will bring into sight, one a turn while the window is
@@ -193,6 +194,9 @@ public:
     QPushButton *todayButton() const { return m_today; }
     QPushButton *laterButton() const { return m_later; }
     QLabel *stateLabel() const { return m_state; }
+    //! The warning symbol over a work log that could not load, and the spinner over one loading.
+    QLabel *stateSymbol() const { return m_stateSymbol; }
+    QWidget *loadingIndicator() const { return m_loading; }
     //! "Working out…" beside the range while the shown view's new figures are being made.
     QLabel *workingLabel() const { return m_working; }
     //! Whether the shown view's figures are those of what it shows now.
@@ -262,6 +266,8 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_state = nullptr;
+    QLabel *m_stateSymbol = nullptr;
+    QWidget *m_loading = nullptr;
     QPushButton *m_retry = nullptr;
     QLabel *m_working = nullptr;
     WorkLogGridView *m_grid = nullptr;

@@ -332,10 +332,34 @@ void ThreadsView::paintLegend(QPainter &painter, double top)
         x += 9 + 6;
         text(WorkLogEvent::kindText(kind), colors.color(QPalette::WindowText));
     }
-    text(QStringLiteral("Bars are PRs they opened, from first commit to merge, or to now while open. Reviews on a bar are ones "
-                        "it received; the line beneath is the person reviewing others."),
-         colors.color(QPalette::PlaceholderText));
+    painter.setPen(colors.color(QPalette::PlaceholderText));
+    m_note = LegendNote::fit(QStringLiteral("Bars are PRs they opened, from first commit to merge, or to now while open. Reviews on "
+                                            "a bar are ones it received; the line beneath is the person reviewing others."),
+                             metrics, x, width() - 16, middle);
+    m_note.paint(painter);
     painter.restore();
+}
+
+LegendNote LegendNote::fit(const QString &text, const QFontMetricsF &metrics, double left, double right, double middle)
+{
+    const double room = std::max(0.0, right - left);
+    LegendNote note{metrics.elidedText(text, Qt::ElideRight, room), {}, false};
+    note.cut = note.text != text;
+    note.rect = QRectF(left, middle - metrics.height() / 2, std::min(room, metrics.horizontalAdvance(note.text) + 1), metrics.height());
+    if (note.cut)
+        note.text = text;
+    return note;
+}
+
+void LegendNote::paint(QPainter &painter) const
+{
+    const QString shown = cut ? QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width()) : text;
+    painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+QString LegendNote::helpAt(QPointF point) const
+{
+    return cut && rect.contains(point) ? text : QString();
 }
 
 QPen ThreadsView::barBorder(const ThreadLanes::Bar &bar)
@@ -465,7 +489,9 @@ bool ThreadsView::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        QString text = columnLabelHelp(*this, m_columns, m_scale, m_zone, nameWidth, headerHeight, help->pos());
+        if (text.isEmpty())
+            text = m_note.helpAt(help->pos());
         if (!text.isEmpty()) {
             QToolTip::showText(help->globalPos(), text, this);
             return true;

@@ -4,7 +4,9 @@
 #include "worklog/ThreadLanes.h"
 #include "worklog/WorkLogGrid.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QRectF>
 #include <QPointer>
 #include <QUrl>
 #include <QPen>
@@ -57,6 +59,20 @@ void paintColumnLabels(QPainter &painter, const QWidget &widget, const QList<Wor
 
 //! The help of the column label under a point: "Week of 3 Mar 2025" on the weeks scale, else the
 //! day's full date; empty off the labels.
+//! A legend's closing note, drawn from `left` to `right` on the line centred at `middle`: cut with
+//! "…" when the row is too narrow for it.
+struct LegendNote
+{
+    QString text;
+    QRectF rect;
+    bool cut = false;
+
+    static LegendNote fit(const QString &text, const QFontMetricsF &metrics, double left, double right, double middle);
+    void paint(QPainter &painter) const;
+    //! The whole note, for the pointer over a note that was cut; empty elsewhere.
+    QString helpAt(QPointF point) const;
+};
+
 QString columnLabelHelp(const QWidget &widget, const QList<WorkLogColumn> &columns, WorkLogScale scale, const QTimeZone &zone,
                         double left, double height, QPointF point);
 
@@ -141,6 +157,7 @@ private:
     std::function<void(const WorkLogPullRequest &)> m_open;
     ActivityMenus m_menus;
     PersonPictures m_pictures;
+    LegendNote m_note;
 };
 
 //! The punchcards painted in one pass: a card per person, as many side by side as fit at 380 points
