@@ -50,6 +50,9 @@ struct IssueViews
         //! What the caller worked out about the issue; none: its fields alone.
         std::optional<IssueSignals> signals;
     };
+    //! The reference of the organisation's issue with that node id from its synced history, or
+    //! none; unset: none.
+    std::function<std::optional<IssueReference>(const QString &org, const QString &id)> reference;
     //! The issue beside a page that stays in view; unset: it is shown as a page there too.
     std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
         makeSheet;

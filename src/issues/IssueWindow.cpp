@@ -528,6 +528,14 @@ void registerViews(Shell &context)
             window->setNavigate(navigate);
         return window;
     };
+    context.get<IssueViews>().reference = [&context](const QString &org,
+                                                 const QString &id) -> std::optional<IssueReference> {
+        const IssueHistory *history = context.get<IssueStore>().history(org);
+        const auto found = history ? history->issues.constFind(id) : QMap<QString, IssueRecord>::const_iterator();
+        if (!history || found == history->issues.cend())
+            return std::nullopt;
+        return IssueReference{org, found->id, found->number, found->title, found->repo, found->url.toUrl()};
+    };
     context.get<IssueViews>().makeSheet = [&context](const IssueReference &reference,
                                                 const IssueViews::SheetActions &actions,
                                                 QWidget *parent) -> QWidget * {
