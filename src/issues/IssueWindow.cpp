@@ -433,6 +433,8 @@ void IssueWindow::rebuildSections(const Shown &shown)
             line->addStretch(1);
             auto *at = kit::label(relative::helpText(move.at, m_zone, locale), TextStyle::Caption,
                                   ThemeColor::TextSecondary, row);
+            // The times stand in a column down the section: their figures line up.
+            kit::useMonospacedDigits(at);
             line->addWidget(at);
             column->addWidget(row);
             m_boardRows.append(row);
