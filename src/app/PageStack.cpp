@@ -626,6 +626,8 @@ QWidget *PageStack::makeIssueSheet(int index, QWidget *panel)
             action->open(IssueReferenceSelection{reference}, OpenPlacement::Window);
         };
     actions.close = [this, index] { m_model.keepDrawers(index); };
+    if (m_issueViews->signalsOf)
+        actions.signals = m_issueViews->signalsOf(m_org, shown->id);
     // The drawer knows no list around the issue, so there is no previous or next.
     actions.isWide = PageStackModel::drawerWidth(width(), int(m_model.drawers().size())) >= wideSheetWidth;
     return m_issueViews->makeSheet(*shown, actions, panel);

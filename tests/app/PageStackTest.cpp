@@ -688,9 +688,19 @@ TEST(PageStackItemsTest, AnIssueOpenedByItsIdBesideThePageShowsItsSheet)
     views.reference = [&](const QString &org, const QString &id) -> std::optional<IssueReference> {
         return org == synced.org && id == synced.id ? std::optional(synced) : std::nullopt;
     };
+    // The workflow's word on the issue comes only for a synced record.
+    views.signalsOf = [&](const QString &org, const QString &id) -> std::optional<IssueSignals> {
+        if (org != synced.org || id != synced.id)
+            return std::nullopt;
+        IssueSignals said;
+        said.status = QStringLiteral("Done");
+        return said;
+    };
     std::optional<IssueReference> shown;
-    views.makeSheet = [&](const IssueReference &reference, const IssueViews::SheetActions &, QWidget *parent) {
+    std::optional<IssueSignals> shownSignals;
+    views.makeSheet = [&](const IssueReference &reference, const IssueViews::SheetActions &actions, QWidget *parent) {
         shown = reference;
+        shownSignals = actions.signals;
         auto *sheet = new QLabel(reference.title, parent);
         sheet->setObjectName(QStringLiteral("issueSheet"));
         return sheet;
@@ -713,10 +723,12 @@ TEST(PageStackItemsTest, AnIssueOpenedByItsIdBesideThePageShowsItsSheet)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         shown.reset();
+        shownSignals.reset();
         stack.model().navigate(0, IssueSelection{c.id});
         const QList<QWidget *> panels = stack.drawerPanels();
         ASSERT_EQ(panels.size(), 1);
         EXPECT_EQ(shown, c.sheet);
+        EXPECT_EQ(shownSignals.has_value(), c.sheet && c.sheet->id == synced.id);
         EXPECT_EQ(panels.first()->findChild<QLabel *>(QStringLiteral("issueSheet")) != nullptr, c.sheet.has_value());
         // The sheet carries its own buttons; the fallback gets the drawer's row of them.
         bool asPage = false;
