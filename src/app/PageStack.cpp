@@ -570,6 +570,10 @@ QWidget *PageStack::makeDrawer(int index)
         auto *row = new QHBoxLayout(actions);
         row->setContentsMargins(theme::spacing::large, 10, theme::spacing::large, 10);
         row->setSpacing(10);
+        if (m_review.makeButton)
+            if (const std::optional<PullRequestReference> pull = drawerPullRequestReference(selection))
+                if (QWidget *review = m_review.makeButton(*pull, actions))
+                    row->addWidget(review);
         row->addStretch(1);
         auto *asPage = new QPushButton(QStringLiteral("Open as Page"), actions);
         connect(asPage, &QPushButton::clicked, this, [this, selection] { m_model.drawerOpenAsPage(selection); });
@@ -648,6 +652,20 @@ std::optional<IssueReference> PageStack::drawerIssueReference(const DetailSelect
     if (const SnapshotItems *index = items())
         if (const Issue *open = index->issue(issue->id))
             return IssueReference{m_org, open->id, open->number, open->title, open->repo, open->url.toUrl()};
+    return std::nullopt;
+}
+
+std::optional<PullRequestReference> PageStack::drawerPullRequestReference(const DetailSelection &selection) const
+{
+    if (const auto *reference = selection.as<PullRequestReferenceSelection>())
+        return reference->reference;
+    const auto *pull = selection.as<PullRequestSelection>();
+    if (!pull || !m_snapshot)
+        return std::nullopt;
+    // Only an open pull request waits for a review.
+    for (const PullRequest &open : m_snapshot->openPullRequests)
+        if (open.id == pull->id)
+            return PullRequestReference{m_org, open.id, open.number, open.title, open.repo, open.url.toUrl()};
     return std::nullopt;
 }
 

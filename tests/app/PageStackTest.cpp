@@ -739,3 +739,52 @@ TEST(PageStackItemsTest, AnIssueOpenedByItsIdBesideThePageShowsItsSheet)
         QCoreApplication::processEvents();
     }
 }
+
+// A drawer showing an open pull request offers its review beside the drawer's buttons; a merged
+// one does not, and a reference is offered as it stands.
+TEST(PageStackItemsTest, ADrawerOffersTheReviewOfAnOpenPullRequestOnly)
+{
+    ItemsStack made(false);
+    PageStack &stack = made.stack;
+    OrgSnapshot snapshot = twoPullRequests();
+    PullRequest merged = snapshot.openPullRequests.first();
+    merged.id = QStringLiteral("PR_9");
+    merged.state = QStringLiteral("MERGED");
+    snapshot.mergedPullRequests = {merged};
+    stack.setData(&snapshot, {});
+
+    std::optional<PullRequestReference> offered;
+    openelsewhere::ReviewItem review;
+    review.makeButton = [&](const PullRequestReference &reference, QWidget *parent) -> QWidget * {
+        offered = reference;
+        auto *button = new QPushButton(QStringLiteral("Review with Claude"), parent);
+        button->setObjectName(QStringLiteral("review"));
+        return button;
+    };
+    stack.setReviewItem(review);
+
+    const PullRequestReference elsewhere{QStringLiteral("beta"), QStringLiteral("PR_b"), 3, QStringLiteral("Elsewhere"),
+                                         QStringLiteral("beta/site"), QUrl()};
+    struct Case
+    {
+        const char *name;
+        DetailSelection selection;
+        std::optional<qint64> number; // none: no review offered
+    };
+    const Case cases[] = {
+        {"an open pull request by id", PullRequestSelection{QStringLiteral("PR_2")}, 2},
+        {"a merged pull request by id", PullRequestSelection{QStringLiteral("PR_9")}, std::nullopt},
+        {"a reference", PullRequestReferenceSelection{elsewhere}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.reset();
+        stack.model().navigate(0, c.selection);
+        const QList<QWidget *> panels = stack.drawerPanels();
+        ASSERT_EQ(panels.size(), 1);
+        EXPECT_EQ(panels.first()->findChild<QPushButton *>(QStringLiteral("review")) != nullptr, c.number.has_value());
+        EXPECT_EQ(offered ? std::optional(offered->number) : std::nullopt, c.number);
+        stack.model().keepDrawers(0);
+        QCoreApplication::processEvents();
+    }
+}
