@@ -122,7 +122,7 @@ QWidget *personPage(const QString &login, const detailpages::Context &context, Q
         const Workload workload = workloadOf(context);
         auto route = workloadroutes::person(workload, login);
         if (auto *state = std::get_if<NotInView>(&route))
-            return detailpages::placeholder(*state, parent);
+            return detailpages::placeholder(context.chosenInSidebar ? *state : workloadroutes::itemNotInView(), parent);
         return new PersonColumn(std::get<PersonLoad>(std::move(route)), workload, environment, parent);
     });
 }
@@ -133,7 +133,7 @@ QWidget *repositoryPage(const QString &name, const detailpages::Context &context
         const Workload workload = workloadOf(context);
         const auto route = workloadroutes::repository(workload, name);
         if (const auto *state = std::get_if<NotInView>(&route))
-            return detailpages::placeholder(*state, parent);
+            return detailpages::placeholder(context.chosenInSidebar ? *state : workloadroutes::itemNotInView(), parent);
         return new RepositoryColumn(std::get<RepositoryItems>(route), workload, environment, parent);
     });
 }

@@ -66,6 +66,9 @@ struct Context
     std::function<void(const DetailSelection &)> openAsPage = {};
     //! The snapshot's items by id, made from it beforehand; null: indexed for the page alone.
     std::function<const SnapshotItems *()> items = {};
+    //! The person or repository was chosen in the sidebar rather than opened from a page: a missing
+    //! one says why the sidebar's choice has nothing to show.
+    bool chosenInSidebar = false;
 };
 
 //! The item behind a selection was not found.

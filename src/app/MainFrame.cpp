@@ -457,9 +457,9 @@ void MainFrame::buildDetail()
                                         std::function<void(const DetailSelection &)> navigate,
                                         QWidget *parent) -> QWidget * {
             if (selection.is<PersonSelection>())
-                return workloadItemPage(selection, pageids::people, std::move(navigate), parent);
+                return workloadItemPage(selection, pageids::people, std::move(navigate), false, parent);
             if (selection.is<RepositorySelection>())
-                return workloadItemPage(selection, pageids::repositories, std::move(navigate), parent);
+                return workloadItemPage(selection, pageids::repositories, std::move(navigate), false, parent);
             return nullptr;
         });
         connect(m_stack, &PageStack::pathChanged, this, &MainFrame::titleChanged);
@@ -585,9 +585,9 @@ QWidget *MainFrame::makeRootPage(QWidget *parent)
     };
     const TopLevelPage *registered = m_context.pages().find(m_selection.page);
     if (m_selection.is(peopleitems::personKind))
-        return workloadItemPage(PersonSelection{m_selection.value}, peopleitems::peoplePage, open, parent);
+        return workloadItemPage(PersonSelection{m_selection.value}, peopleitems::peoplePage, open, true, parent);
     if (m_selection.is(peopleitems::repositoryKind))
-        return workloadItemPage(RepositorySelection{m_selection.value}, peopleitems::repositoriesPage, open, parent);
+        return workloadItemPage(RepositorySelection{m_selection.value}, peopleitems::repositoriesPage, open, true, parent);
     if (const std::optional<IssueList> list = issuelists::list(m_selection)) {
         // The issues page is the list of all issues; the list of those on no board is its own.
         if (*list == IssueList::All)
@@ -645,7 +645,8 @@ QWidget *MainFrame::framedOverview(const TopLevelPage &page, std::function<void(
 }
 
 QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const PageId &tab,
-                                    std::function<void(const DetailSelection &)> navigate, QWidget *parent)
+                                    std::function<void(const DetailSelection &)> navigate, bool chosenInSidebar,
+                                    QWidget *parent)
 {
     // Looked up in the window's workload, so what the settings, the hidden items or the team leave
     // out says so; built again whenever that workload changes.
@@ -653,7 +654,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
     const QPointer<TeamChoice> team = m_teamChoice;
     WorkloadFrame *frame = workloadFrame(
         tab,
-        [this, selection, org, team, navigate](QWidget *host) {
+        [this, selection, org, team, navigate, chosenInSidebar](QWidget *host) {
             const std::optional<QString> teamID = team ? team->id() : std::nullopt;
             const std::optional<Workload> workload = m_context.workloads().workload(org, teamID);
             detailpages::Context context{org, m_context.orgs().snapshot(org), navigate, &m_context.details(),
@@ -666,6 +667,7 @@ QWidget *MainFrame::workloadItemPage(const DetailSelection &selection, const Pag
             context.windowId = m_windowId;
             context.team = m_teamChoice;
             context.deliveryTimelines = m_context.shell().find<DeliveryTimelines>();
+            context.chosenInSidebar = chosenInSidebar;
             return detailpages::make(selection, context, host);
         },
         QStringLiteral("a person's or repository's page"), parent);

@@ -159,10 +159,11 @@ private:
     PageStack::RootPage rootPage();
     QWidget *makeRootPage(QWidget *parent);
     SnapshotPeoplePage::Content peopleContent() const;
-    //! The root page of a person or repository chosen in the sidebar: framed like the pages that
-    //! wait for the workload, showing its column or saying it is not in this view.
+    //! The page of a person or repository, chosen in the sidebar or opened from a page: framed like
+    //! the pages that wait for the workload, showing its column or saying it is not in this view.
     QWidget *workloadItemPage(const DetailSelection &selection, const PageId &tab,
-                              std::function<void(const DetailSelection &)> navigate, QWidget *parent);
+                              std::function<void(const DetailSelection &)> navigate, bool chosenInSidebar,
+                              QWidget *parent);
     //! A page of this window's organisation that waits for its workload, following the team.
     class WorkloadFrame *workloadFrame(const PageId &tab, std::function<QWidget *(QWidget *parent)> make,
                                        const QString &from, QWidget *parent);

@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -32,9 +33,29 @@
 
 namespace {
 
-//! A plain area that runs an action when clicked: the backdrop beside the drawers and the cover
-//! of a drawer that has others on top of it.
-class ClickArea final : public QWidget
+constexpr qreal drawerCornerRadius = 12;
+constexpr int drawerShadowRadius = 24;
+constexpr int drawerShadowOffset = 4;
+
+//! A drawer's outline: its leading corners rounded, its trailing ones square against the edge of
+//! the window.
+QPainterPath drawerShape(const QRectF &box)
+{
+    const qreal r = std::min({drawerCornerRadius, box.width() / 2, box.height() / 2});
+    QPainterPath path;
+    path.moveTo(box.topRight());
+    path.lineTo(box.left() + r, box.top());
+    path.arcTo(QRectF(box.left(), box.top(), 2 * r, 2 * r), 90, 90);
+    path.lineTo(box.left(), box.bottom() - r);
+    path.arcTo(QRectF(box.left(), box.bottom() - 2 * r, 2 * r, 2 * r), 180, 90);
+    path.lineTo(box.bottomRight());
+    path.closeSubpath();
+    return path;
+}
+
+//! The cover of a drawer that has others on top of it: it darkens the drawer in its outline and
+//! brings it back to the top when clicked.
+class ClickArea : public QWidget
 {
 public:
     ClickArea(QColor fill, std::function<void()> onClick, QWidget *parent)
@@ -49,8 +70,10 @@ protected:
     // turn that opens a drawer.
     void paintEvent(QPaintEvent *event) override
     {
-        if (m_fill.alpha() > 0)
-            QPainter(this).fillRect(event->rect(), m_fill);
+        Q_UNUSED(event)
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(drawerShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5)), m_fill);
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -63,6 +86,61 @@ protected:
 private:
     QColor m_fill;
     std::function<void()> m_onClick;
+};
+
+//! The panel of one drawer, drawn in its outline with a hairline border in the separator colour.
+class DrawerPanel final : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = drawerShape(QRectF(rect()).adjusted(0.5, 0.5, 0.5, -0.5));
+        painter.fillPath(shape, theme::color(ThemeColor::WindowBackground));
+        painter.setPen(QPen(theme::color(ThemeColor::Separator), 1));
+        painter.drawPath(shape);
+    }
+};
+
+//! The backdrop beside the drawers: it takes the clicks there, and shows the shadow the leftmost
+//! drawer casts onto the page.
+class DrawerBackdrop final : public ClickArea
+{
+public:
+    DrawerBackdrop(std::function<void()> onClick, QWidget *parent)
+        : ClickArea(Qt::transparent, std::move(onClick), parent)
+    {
+    }
+
+    //! The leftmost drawer's left edge in this widget, and how dark its shadow is.
+    void setShadow(int edge, qreal opacity)
+    {
+        m_edge = edge;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_opacity <= 0)
+            return;
+        // The panel's blur, moved a few points towards the page: densest at the drawer's edge.
+        const int from = m_edge - drawerShadowOffset - drawerShadowRadius;
+        QLinearGradient fade(from, 0, m_edge, 0);
+        fade.setColorAt(0, QColor(0, 0, 0, 0));
+        fade.setColorAt(0.6, QColor::fromRgbF(0, 0, 0, float(m_opacity * 0.2)));
+        fade.setColorAt(1, QColor::fromRgbF(0, 0, 0, float(m_opacity * 0.6)));
+        QPainter(this).fillRect(QRect(from, 0, m_edge - from, height()), fade);
+    }
+
+private:
+    int m_edge = 0;
+    qreal m_opacity = 0;
 };
 
 // "Back" as the shortcut and as its help text: one key sequence, so the two cannot disagree.
@@ -452,11 +530,9 @@ void PageStack::renderBar()
 QWidget *PageStack::makeDrawer(int index)
 {
     const DetailSelection selection = m_model.drawers().at(index);
-    auto *panel = new QFrame(m_drawerLayer);
+    auto *panel = new DrawerPanel(m_drawerLayer);
     panel->setObjectName(QStringLiteral("drawer"));
     panel->setProperty("drawerIndex", index);
-    panel->setAutoFillBackground(true);
-    panel->setFrameShape(QFrame::StyledPanel);
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
     panel->setPalette(palette);
@@ -494,6 +570,10 @@ QWidget *PageStack::makeDrawer(int index)
         auto *row = new QHBoxLayout(actions);
         row->setContentsMargins(theme::spacing::large, 10, theme::spacing::large, 10);
         row->setSpacing(10);
+        if (m_review.makeButton)
+            if (const std::optional<PullRequestReference> pull = drawerPullRequestReference(selection))
+                if (QWidget *review = m_review.makeButton(*pull, actions))
+                    row->addWidget(review);
         row->addStretch(1);
         auto *asPage = new QPushButton(QStringLiteral("Open as Page"), actions);
         connect(asPage, &QPushButton::clicked, this, [this, selection] { m_model.drawerOpenAsPage(selection); });
@@ -535,9 +615,10 @@ QWidget *PageStack::makeDrawer(int index)
 
 QWidget *PageStack::makeIssueSheet(int index, QWidget *panel)
 {
-    const DetailSelection &selection = m_model.drawers().at(index);
-    const auto *issue = selection.as<IssueReferenceSelection>();
-    if (!issue || !m_issueViews || !m_issueViews->makeSheet)
+    if (!m_issueViews || !m_issueViews->makeSheet)
+        return nullptr;
+    const std::optional<IssueReference> shown = drawerIssueReference(m_model.drawers().at(index));
+    if (!shown)
         return nullptr;
     IssueViews::SheetActions actions;
     actions.navigate = [this, index](const DetailSelection &next) { m_model.drawerNavigate(index, next); };
@@ -549,9 +630,43 @@ QWidget *PageStack::makeIssueSheet(int index, QWidget *panel)
             action->open(IssueReferenceSelection{reference}, OpenPlacement::Window);
         };
     actions.close = [this, index] { m_model.keepDrawers(index); };
+    if (m_issueViews->signalsOf)
+        actions.signals = m_issueViews->signalsOf(m_org, shown->id);
     // The drawer knows no list around the issue, so there is no previous or next.
     actions.isWide = PageStackModel::drawerWidth(width(), int(m_model.drawers().size())) >= wideSheetWidth;
-    return m_issueViews->makeSheet(issue->reference, actions, panel);
+    return m_issueViews->makeSheet(*shown, actions, panel);
+}
+
+std::optional<IssueReference> PageStack::drawerIssueReference(const DetailSelection &selection)
+{
+    if (const auto *reference = selection.as<IssueReferenceSelection>())
+        return reference->reference;
+    const auto *issue = selection.as<IssueSelection>();
+    if (!issue)
+        return std::nullopt;
+    // The synced record first, then the snapshot's open issue; an issue known to neither falls
+    // through to its page with the drawer's own buttons.
+    if (m_issueViews && m_issueViews->reference)
+        if (std::optional<IssueReference> synced = m_issueViews->reference(m_org, issue->id))
+            return synced;
+    if (const SnapshotItems *index = items())
+        if (const Issue *open = index->issue(issue->id))
+            return IssueReference{m_org, open->id, open->number, open->title, open->repo, open->url.toUrl()};
+    return std::nullopt;
+}
+
+std::optional<PullRequestReference> PageStack::drawerPullRequestReference(const DetailSelection &selection) const
+{
+    if (const auto *reference = selection.as<PullRequestReferenceSelection>())
+        return reference->reference;
+    const auto *pull = selection.as<PullRequestSelection>();
+    if (!pull || !m_snapshot)
+        return std::nullopt;
+    // Only an open pull request waits for a review.
+    for (const PullRequest &open : m_snapshot->openPullRequests)
+        if (open.id == pull->id)
+            return PullRequestReference{m_org, open.id, open.number, open.title, open.repo, open.url.toUrl()};
+    return std::nullopt;
 }
 
 void PageStack::renderDrawers()
@@ -590,7 +705,7 @@ void PageStack::renderDrawers()
     palette.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
     m_drawerLayer->setPalette(palette);
     // The backdrop takes clicks beside the drawers and closes them all.
-    m_backdrop = new ClickArea(QColor(0, 0, 0, 0), [this] { m_model.keepDrawers(0); }, this);
+    m_backdrop = new DrawerBackdrop([this] { m_model.keepDrawers(0); }, this);
     m_backdrop->setObjectName(QStringLiteral("drawerBackdrop"));
     const int count = int(drawers.size());
     for (int i = 0; i < count; ++i) {
@@ -636,6 +751,9 @@ void PageStack::layoutDrawers()
     for (const QWidget *panel : std::as_const(m_panels))
         left = std::min(left, areaOf(panel).left());
     m_drawerLayer->setGeometry(left, 0, std::max(0, width() - left), height());
+    // The top drawer casts the darker shadow; the leftmost is the top one only when it is alone.
+    if (auto *backdrop = static_cast<DrawerBackdrop *>(m_backdrop.data()))
+        backdrop->setShadow(left, m_panels.size() == 1 ? 0.25 : 0.12);
     for (QWidget *panel : std::as_const(m_panels)) {
         const QRect area = areaOf(panel).translated(-left, 0);
         panel->setGeometry(area);

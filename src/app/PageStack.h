@@ -5,6 +5,7 @@
 #include "app/OpenElsewhereItems.h"
 #include "app/PageStackModel.h"
 #include "app/PageTitles.h"
+#include "issues/ItemSelections.h"
 #include "ui/SlicedTeardown.h"
 
 #include <QPair>
@@ -169,6 +170,12 @@ private:
     //! The sheet of the drawer's issue; null when the drawer shows something else or no sheet is
     //! registered.
     QWidget *makeIssueSheet(int index, QWidget *panel);
+    //! The issue a drawer showing `selection` gives its sheet: the reference itself, or for an
+    //! issue id the synced record's, else the snapshot's open issue's; none for anything else.
+    std::optional<IssueReference> drawerIssueReference(const DetailSelection &selection);
+    //! The pull request a drawer showing `selection` offers for review: the reference itself, or
+    //! for an id the snapshot's open pull request; none for a merged one or anything else.
+    std::optional<PullRequestReference> drawerPullRequestReference(const DetailSelection &selection) const;
 
     QString m_org;
     PageStackModel m_model;

@@ -50,6 +50,12 @@ struct IssueViews
         //! What the caller worked out about the issue; none: its fields alone.
         std::optional<IssueSignals> signals;
     };
+    //! The reference of the organisation's issue with that node id from its synced history, or
+    //! none; unset: none.
+    std::function<std::optional<IssueReference>(const QString &org, const QString &id)> reference;
+    //! What the organisation's workflow says of the synced issue with that node id (its status,
+    //! time in it, time in progress, flags), or none; unset until the field views provide it.
+    std::function<std::optional<IssueSignals>(const QString &org, const QString &id)> signalsOf;
     //! The issue beside a page that stays in view; unset: it is shown as a page there too.
     std::function<QWidget *(const IssueReference &reference, const SheetActions &actions, QWidget *parent)>
         makeSheet;

@@ -433,6 +433,8 @@ void IssueWindow::rebuildSections(const Shown &shown)
             line->addStretch(1);
             auto *at = kit::label(relative::helpText(move.at, m_zone, locale), TextStyle::Caption,
                                   ThemeColor::TextSecondary, row);
+            // The times stand in a column down the section: their figures line up.
+            kit::useMonospacedDigits(at);
             line->addWidget(at);
             column->addWidget(row);
             m_boardRows.append(row);
@@ -527,6 +529,14 @@ void registerViews(Shell &context)
         if (navigate)
             window->setNavigate(navigate);
         return window;
+    };
+    context.get<IssueViews>().reference = [&context](const QString &org,
+                                                 const QString &id) -> std::optional<IssueReference> {
+        const IssueHistory *history = context.get<IssueStore>().history(org);
+        const auto found = history ? history->issues.constFind(id) : QMap<QString, IssueRecord>::const_iterator();
+        if (!history || found == history->issues.cend())
+            return std::nullopt;
+        return IssueReference{org, found->id, found->number, found->title, found->repo, found->url.toUrl()};
     };
     context.get<IssueViews>().makeSheet = [&context](const IssueReference &reference,
                                                 const IssueViews::SheetActions &actions,

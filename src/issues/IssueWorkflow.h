@@ -24,8 +24,9 @@ struct IssueWorkflow
 
     static constexpr auto fields = std::tuple{
         json::optional("projectNumber", &IssueWorkflow::projectNumber),
-        json::defaulted("inProgressStatuses", &IssueWorkflow::inProgressStatuses),
-        json::defaulted("fallBackToPullRequests", &IssueWorkflow::fallBackToPullRequests),
+        // The defaults stand for a workflow never set; a stored one names both.
+        json::field("inProgressStatuses", &IssueWorkflow::inProgressStatuses),
+        json::field("fallBackToPullRequests", &IssueWorkflow::fallBackToPullRequests),
         json::extra(&IssueWorkflow::extra)};
 };
 

@@ -1015,7 +1015,9 @@ TEST_F(MainWindowViewTest, APersonOrRepositoryTheWorkloadLeavesOutIsNotInThisVie
     frame.setSelection(SidebarItem::forPage(pageids::people));
     stack->model().navigate(0, PersonSelection{outsider});
     ASSERT_NE(frameOf(), nullptr) << "a pushed person page follows the window's workload";
-    EXPECT_EQ(notInView().value(0), QStringLiteral("Not in this view"));
+    EXPECT_EQ(notInView(), (QStringList{QStringLiteral("Not in this view"),
+                                        QStringLiteral("It's hidden, filtered out, or not part of this org's snapshot.")}))
+        << "opened from a page, a missing person reads as any missing item";
     frame.setTeamID(std::nullopt);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(notInView().isEmpty()) << "the pushed page follows the team";

@@ -12,6 +12,7 @@
 #include "ui/MarkdownText.h"
 #include "harness/HarnessSelections.h"
 #include "issues/ItemSelections.h"
+#include "issues/IssueViews.h"
 #include "shell/Navigation.h"
 #include "shell/Registries.h"
 #include "stats/MetricDrill.h"
@@ -669,4 +670,121 @@ TEST_F(PageStackTest, APersonsCurrentWorkOpenedFromTheirNumbersIsNotNamedTwice)
     }
     m_stack.model().setPath({numbers, PersonSelection{QStringLiteral("olga")}});
     EXPECT_EQ(m_stack.backTitle(), QStringLiteral("Olga Martin"));
+}
+
+// An issue opened beside a page by its id is shown in its sheet, made for the synced record's
+// reference when the issue history holds it and otherwise for the snapshot's open issue; an id
+// that neither knows falls through to the issue's page under the drawer's own buttons.
+TEST(PageStackItemsTest, AnIssueOpenedByItsIdBesideThePageShowsItsSheet)
+{
+    ItemsStack made(false);
+    PageStack &stack = made.stack;
+    const OrgSnapshot snapshot = twoPullRequests();
+    stack.setData(&snapshot, {});
+
+    IssueViews views;
+    const IssueReference synced{QStringLiteral("acme"), QStringLiteral("I_8"), 8, QStringLiteral("Closed last week"),
+                                QStringLiteral("acme/app"), QUrl(QStringLiteral("https://github.com/acme/app/issues/8"))};
+    views.reference = [&](const QString &org, const QString &id) -> std::optional<IssueReference> {
+        return org == synced.org && id == synced.id ? std::optional(synced) : std::nullopt;
+    };
+    // The workflow's word on the issue comes only for a synced record.
+    views.signalsOf = [&](const QString &org, const QString &id) -> std::optional<IssueSignals> {
+        if (org != synced.org || id != synced.id)
+            return std::nullopt;
+        IssueSignals said;
+        said.status = QStringLiteral("Done");
+        return said;
+    };
+    std::optional<IssueReference> shown;
+    std::optional<IssueSignals> shownSignals;
+    views.makeSheet = [&](const IssueReference &reference, const IssueViews::SheetActions &actions, QWidget *parent) {
+        shown = reference;
+        shownSignals = actions.signals;
+        auto *sheet = new QLabel(reference.title, parent);
+        sheet->setObjectName(QStringLiteral("issueSheet"));
+        return sheet;
+    };
+    stack.setIssueViews(&views);
+
+    struct Case
+    {
+        const char *name;
+        QString id;
+        std::optional<IssueReference> sheet;
+    };
+    const Case cases[] = {
+        {"an open issue of the snapshot", QStringLiteral("I_7"),
+         IssueReference{QStringLiteral("acme"), QStringLiteral("I_7"), 7, QStringLiteral("Export stops halfway"),
+                        QStringLiteral("acme/app"), QUrl()}},
+        {"a record of the issue history", QStringLiteral("I_8"), synced},
+        {"an issue neither holds", QStringLiteral("I_404"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.reset();
+        shownSignals.reset();
+        stack.model().navigate(0, IssueSelection{c.id});
+        const QList<QWidget *> panels = stack.drawerPanels();
+        ASSERT_EQ(panels.size(), 1);
+        EXPECT_EQ(shown, c.sheet);
+        EXPECT_EQ(shownSignals.has_value(), c.sheet && c.sheet->id == synced.id);
+        EXPECT_EQ(panels.first()->findChild<QLabel *>(QStringLiteral("issueSheet")) != nullptr, c.sheet.has_value());
+        // The sheet carries its own buttons; the fallback gets the drawer's row of them.
+        bool asPage = false;
+        for (const QPushButton *button : panels.first()->findChildren<QPushButton *>())
+            asPage = asPage || button->text() == QStringLiteral("Open as Page");
+        EXPECT_EQ(asPage, !c.sheet.has_value());
+        stack.model().keepDrawers(0);
+        QCoreApplication::processEvents();
+    }
+}
+
+// A drawer showing an open pull request offers its review beside the drawer's buttons; a merged
+// one does not, and a reference is offered as it stands.
+TEST(PageStackItemsTest, ADrawerOffersTheReviewOfAnOpenPullRequestOnly)
+{
+    ItemsStack made(false);
+    PageStack &stack = made.stack;
+    OrgSnapshot snapshot = twoPullRequests();
+    PullRequest merged = snapshot.openPullRequests.first();
+    merged.id = QStringLiteral("PR_9");
+    merged.state = QStringLiteral("MERGED");
+    snapshot.mergedPullRequests = {merged};
+    stack.setData(&snapshot, {});
+
+    std::optional<PullRequestReference> offered;
+    openelsewhere::ReviewItem review;
+    review.makeButton = [&](const PullRequestReference &reference, QWidget *parent) -> QWidget * {
+        offered = reference;
+        auto *button = new QPushButton(QStringLiteral("Review with Claude"), parent);
+        button->setObjectName(QStringLiteral("review"));
+        return button;
+    };
+    stack.setReviewItem(review);
+
+    const PullRequestReference elsewhere{QStringLiteral("beta"), QStringLiteral("PR_b"), 3, QStringLiteral("Elsewhere"),
+                                         QStringLiteral("beta/site"), QUrl()};
+    struct Case
+    {
+        const char *name;
+        DetailSelection selection;
+        std::optional<qint64> number; // none: no review offered
+    };
+    const Case cases[] = {
+        {"an open pull request by id", PullRequestSelection{QStringLiteral("PR_2")}, 2},
+        {"a merged pull request by id", PullRequestSelection{QStringLiteral("PR_9")}, std::nullopt},
+        {"a reference", PullRequestReferenceSelection{elsewhere}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        offered.reset();
+        stack.model().navigate(0, c.selection);
+        const QList<QWidget *> panels = stack.drawerPanels();
+        ASSERT_EQ(panels.size(), 1);
+        EXPECT_EQ(panels.first()->findChild<QPushButton *>(QStringLiteral("review")) != nullptr, c.number.has_value());
+        EXPECT_EQ(offered ? std::optional(offered->number) : std::nullopt, c.number);
+        stack.model().keepDrawers(0);
+        QCoreApplication::processEvents();
+    }
 }

@@ -244,4 +244,37 @@ TEST(IssueWorkflowTest, InProgressStatusesIgnoreLetterCaseOnly)
     EXPECT_FALSE(own.isInProgressStatus(u"In Progress"));
 }
 
+TEST(IssueWorkflowTest, AStoredWorkflowNeedsItsStatusesAndItsFallBack)
+{
+    struct Case
+    {
+        const char *json;
+        const char *missing; // none: it reads
+    };
+    const Case cases[] = {
+        {R"({"inProgressStatuses":["Doing"],"fallBackToPullRequests":false})", nullptr},
+        {R"({"projectNumber":null,"inProgressStatuses":[],"fallBackToPullRequests":true})", nullptr},
+        {R"({"projectNumber":3,"fallBackToPullRequests":true})", "inProgressStatuses"},
+        {R"({"projectNumber":3,"inProgressStatuses":["Doing"]})", "fallBackToPullRequests"},
+        {R"({})", "inProgressStatuses"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        if (!c.missing) {
+            const IssueWorkflow read = json::decode<IssueWorkflow>(c.json);
+            EXPECT_EQ(read.projectNumber, std::nullopt);
+            continue;
+        }
+        try {
+            json::decode<IssueWorkflow>(c.json);
+            ADD_FAILURE() << "read";
+        } catch (const json::DecodeError &error) {
+            EXPECT_EQ(error.path(), QString::fromLatin1(c.missing));
+        }
+    }
+    const IssueWorkflow own = json::decode<IssueWorkflow>(R"({"inProgressStatuses":["Doing"],"fallBackToPullRequests":false})");
+    EXPECT_EQ(own.inProgressStatuses, QSet<QString>{QStringLiteral("Doing")});
+    EXPECT_FALSE(own.fallBackToPullRequests);
+}
+
 } // namespace

@@ -26,6 +26,8 @@
 #include "ui/Kit.h"
 #include "ui/Pill.h"
 
+#include "support/DigitsOfOneWidth.h"
+
 #include <gtest/gtest.h>
 
 #include <QDesktopServices>
@@ -223,6 +225,11 @@ TEST_F(IssueWindowTest, BoardMovesOfTheWorkflowsBoardAndLinkedPullRequestsAreLis
     ASSERT_EQ(view->boardStatusRows().size(), 2);
     EXPECT_TRUE(texts(view->boardStatusRows()[0]).contains(QStringLiteral("Roadmap")));
     EXPECT_TRUE(texts(view->boardStatusRows()[1]).contains(QStringLiteral("In progress")));
+    for (const QWidget *row : view->boardStatusRows()) {
+        const QList<QLabel *> labels = row->findChildren<QLabel *>();
+        ASSERT_FALSE(labels.isEmpty());
+        EXPECT_TRUE(digitsOfOneWidth(labels.last()->font())) << "the time at the row's end";
+    }
 
     ASSERT_NE(view->linkedPullRequestsHeader(), nullptr);
     EXPECT_EQ(view->linkedPullRequestsHeader()->count(), 1);

@@ -6,6 +6,7 @@
 
 #include "boards/BoardModel.h"
 #include "boards/ProjectStore.h"
+#include "fieldviews/FieldValues.h"
 #include "fieldviews/FieldViewSettings.h"
 #include "fieldviews/views/FieldViewEditor.h"
 #include "foundation/Logging.h"
@@ -15,6 +16,7 @@
 #include "issues/IssueStore.h"
 #include "issues/ItemSelections.h"
 #include "issues/IssueViews.h"
+#include "issues/IssueWorkflow.h"
 #include "org/OrgConfigStore.h"
 #include "org/OrgStore.h"
 #include "org/UnreadableTeamFilesNotice.h"
@@ -266,6 +268,21 @@ IssueViews::SheetActions sheetActions(IssueViews::SheetActions actions, const Pa
 
 void registerFeature(Shell &shell)
 {
+    // An issue beside any page shows what its workflow says of it, as it does beside a field view.
+    shell.get<IssueViews>().signalsOf = [&shell](const QString &org, const QString &id) -> std::optional<IssueSignals> {
+        const IssueHistory *history = shell.get<IssueStore>().history(org);
+        const auto found = history ? history->issues.constFind(id) : QMap<QString, IssueRecord>::const_iterator();
+        if (!history || found == history->issues.cend())
+            return std::nullopt;
+        const IssueWorkflow workflow = shell.get<OrgConfigStore>()
+                                           .config(org)
+                                           .get<IssueWorkflowSettings>()
+                                           .issueWorkflow.value_or(IssueWorkflow{});
+        const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber)
+                                                                   : std::nullopt;
+        FieldContext context(board, workflow, QDateTime::currentDateTimeUtc(), history);
+        return context.signals(*found);
+    };
     shell.pages().add({viewsPage,
                        [&shell](const PageEnvironment &environment, QWidget *parent) -> QWidget * {
                            const QString org = environment.org;
