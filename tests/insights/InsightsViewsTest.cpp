@@ -53,6 +53,7 @@
 #include <QUuid>
 
 #include "ui/Interaction.h"
+#include "support/DigitsOfOneWidth.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -625,6 +626,46 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
             EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
         }
     }
+}
+
+TEST_F(InsightsViewsTest, TheOverviewSectionsSetNamesFiguresAndMarksAsTheyRead)
+{
+    GoalsSection goals;
+    goals.setResults({{"Cycle time", "≤ 1d", "2d", false, "1d", GoalDrill::CycleTime}});
+    const QLabel *name = goals.findChild<QLabel *>(QStringLiteral("goalName"));
+    const QLabel *actual = goals.findChild<QLabel *>(QStringLiteral("goalActual"));
+    ASSERT_TRUE(name && actual);
+    EXPECT_EQ(name->font().weight(), QFont::Medium);
+    EXPECT_EQ(actual->text(), QStringLiteral("2d against ≤ 1d"));
+    EXPECT_TRUE(digitsOfOneWidth(actual->font()));
+
+    SizeRiskSection size;
+    OrgMetrics metrics;
+    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
+    big.additions = 1457;
+    big.number = 9;
+    big.title = QStringLiteral("Move storage");
+    metrics.merged = {big};
+    metrics.prSize.large = {big};
+    metrics.repoRisks = {{QStringLiteral("acme/api"), 1, {big}, 1457}};
+    size.setMetrics(metrics);
+    size.resize(900, 600);
+    size.show();
+    QCoreApplication::processEvents();
+
+    const QLabel *heading = size.findChild<QLabel *>(QStringLiteral("largestHeading"));
+    const QLabel *figure = size.findChild<QLabel *>(QStringLiteral("largestSize"));
+    const QLabel *title = size.findChild<QLabel *>(QStringLiteral("largestTitle"));
+    const QLabel *where = size.findChild<QLabel *>(QStringLiteral("largestWhere"));
+    const QLabel *rushed = size.findChild<QLabel *>(QStringLiteral("riskRushed"));
+    ASSERT_TRUE(heading && figure && title && where && rushed);
+    EXPECT_EQ(heading->font().weight(), QFont::Medium);
+    EXPECT_TRUE(digitsOfOneWidth(figure->font()));
+    EXPECT_EQ(title->text(), QStringLiteral("Move storage")) << "a short title is shown whole";
+    // Where the pull request lives follows its title; the room left over is at the row's end.
+    EXPECT_LE(where->x() - (title->x() + title->width()), 8 + 2);
+    EXPECT_LT(where->geometry().right(), 600);
+    EXPECT_EQ(rushed->palette().color(QPalette::WindowText), QColor(208, 59, 59));
 }
 
 TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
