@@ -57,6 +57,8 @@ public:
         RowContent row;
         row.title = index.data(Qt::DisplayRole).toString();
         row.detail = index.data(DrillRowsModel::CaptionRole).toString();
+        if (const QString below = index.data(DrillRowsModel::BelowRole).toString(); !below.isEmpty())
+            row.lines = {below};
         // The person's current work is a link to their own column.
         if (index.data(DrillRowsModel::LinkRole).toBool())
             row.symbol = QStringLiteral("person.crop.rectangle.stack");
@@ -141,24 +143,30 @@ public:
         const QRect trailing = option.rect.adjusted(0, 0, -12, 0);
         int markRight = trailing.right();
         const QVariant value = index.data(DrillRowsModel::ValueRole);
+        // The duration stands on the title's line, as the title and its caption stand at the top.
+        const QRect titleLine = partRect(option.rect, index, Part::Title);
+        const QRect valueLine = titleLine.isEmpty() ? trailing : QRect(trailing.left(), titleLine.top(), trailing.width(), titleLine.height());
         if (value.isValid()) {
-            const QFont font = theme::font(TextStyle::Callout, QFont::Medium);
+            const QFont font = valueFont();
             const QString text = formatDuration(value.toDouble());
             painter->setFont(font);
             painter->setPen(theme::color(ThemeColor::TextPrimary));
-            painter->drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, text);
+            painter->drawText(valueLine, Qt::AlignRight | Qt::AlignVCenter, text);
             markRight -= QFontMetrics(font).horizontalAdvance(text) + 6;
         }
         if (hidden) {
             painter->setOpacity(1);
             const int size = theme::textSize(TextStyle::Caption2);
-            const QRect mark(markRight - size + 1, trailing.center().y() - size / 2, size, size);
+            const QRect mark(markRight - size + 1, valueLine.center().y() - size / 2, size, size);
             Symbols::icon(u"eye.slash", theme::color(ThemeColor::TextSecondary)).paint(painter, mark);
         }
         painter->restore();
     }
 
     static constexpr double hiddenOpacity = 0.45;
+
+    //! The duration at a row's trailing edge: figures of one width, so a column of them lines up.
+    static QFont valueFont() { return kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium)); }
 
 private:
     static const ItemRowContent *itemOf(const QModelIndex &index)
@@ -275,6 +283,8 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
         return item.header ? *item.header + QStringLiteral("  ") + QString::number(shownCount(index.row())) : item.row.title;
     case CaptionRole:
         return item.header ? QString() : item.row.caption.join(QStringLiteral("  "));
+    case BelowRole:
+        return item.header ? QString() : item.row.below.join(u' ');
     case ValueRole:
         return !item.header && item.row.value ? QVariant(*item.row.value) : QVariant();
     case HeaderRole:

@@ -346,6 +346,46 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
 }
 
+TEST_F(StatsPagesTest, ADurationStandsOnItsTitlesLineAndARequestsLineComesBeneathTheCaption)
+{
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    onWhite(column);
+    drills::Row merged{drills::Row::Leads::PullRequest, QStringLiteral("merged"), QStringLiteral("Title"),
+                       {QStringLiteral("acme/api#1"), QStringLiteral("by ann"), QStringLiteral("\u00b7"), QStringLiteral("merged today")},
+                       36.0 * 3600, {}};
+    drills::Row asked = merged;
+    asked.target = QStringLiteral("asked");
+    asked.below = {QStringLiteral("bo"), QStringLiteral("asked 3 Mar 2025, 10:00")};
+    column.setContent(drills::Content{QStringLiteral("Cycle time"), std::nullopt,
+                                      {drills::Section{QStringLiteral("Pull requests"), {merged, asked}}}});
+    column.resize(500, 400);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+
+    EXPECT_EQ(column.model().index(2, 0).data(DrillRowsModel::BelowRole).toString(), QStringLiteral("bo asked 3 Mar 2025, 10:00"));
+    EXPECT_TRUE(column.model().index(1, 0).data(DrillRowsModel::BelowRole).toString().isEmpty());
+    const QRect mergedRow = column.list()->visualRect(column.model().index(1, 0));
+    const QRect askedRow = column.list()->visualRect(column.model().index(2, 0));
+    const int line = QFontMetrics(theme::font(TextStyle::Caption)).height();
+    EXPECT_GE(askedRow.height(), mergedRow.height() + line) << "the request's line is a line of its own";
+
+    // The duration's ink lies in the upper part of the row, beside the title, not in its middle.
+    const QImage shot = column.list()->viewport()->grab().toImage();
+    const QRect duration = trailingText(shot, mergedRow);
+    ASSERT_GT(duration.width(), 10);
+    int top = duration.bottom();
+    int bottom = duration.top();
+    for (int y = duration.top(); y <= duration.bottom(); ++y) {
+        if (darkest(shot, QRect(duration.left(), y, duration.width(), 1)) < 150) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_LE(top, bottom);
+    EXPECT_LT((top + bottom) / 2, mergedRow.center().y() - 3);
+}
+
 // Detail fetches that wait for the test to answer them: one answer per fetch, in the order asked.
 struct HeldFetches
 {
