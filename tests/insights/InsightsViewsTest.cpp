@@ -217,6 +217,19 @@ MetricPullRequest merged(const QString &id, const QDateTime &at, double hours, c
     return p;
 }
 
+//! One large merged pull request, "Move storage", the only one of its window.
+OrgMetrics withOneLargePullRequest(qint64 additions)
+{
+    OrgMetrics metrics;
+    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
+    big.additions = additions;
+    big.number = 9;
+    big.title = QStringLiteral("Move storage");
+    metrics.merged = {big};
+    metrics.prSize.large = {big};
+    return metrics;
+}
+
 TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
 {
     metricssettings::updateGoals(*m_configs, acme, QString(), [](MetricGoals::Targets &t) {
@@ -598,13 +611,7 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     EXPECT_EQ(changed.symbols(), (QStringList{"arrow.up.right", "arrow.down.right", "circle.fill"}));
 
     SizeRiskSection size;
-    OrgMetrics metrics;
-    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
-    big.additions = 900;
-    big.number = 9;
-    big.title = QStringLiteral("Move storage");
-    metrics.merged = {big};
-    metrics.prSize.large = {big};
+    OrgMetrics metrics = withOneLargePullRequest(900);
     metrics.prSize.median = 900;
     size.setMetrics(metrics);
     EXPECT_EQ(size.tiles()->tiles().size(), 3);
@@ -640,14 +647,8 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsSetNamesFiguresAndMarksAsTheyRead)
     EXPECT_TRUE(digitsOfOneWidth(actual->font()));
 
     SizeRiskSection size;
-    OrgMetrics metrics;
-    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
-    big.additions = 1457;
-    big.number = 9;
-    big.title = QStringLiteral("Move storage");
-    metrics.merged = {big};
-    metrics.prSize.large = {big};
-    metrics.repoRisks = {{QStringLiteral("acme/api"), 1, {big}, 1457}};
+    OrgMetrics metrics = withOneLargePullRequest(1457);
+    metrics.repoRisks = {{QStringLiteral("acme/api"), 1, metrics.prSize.large, 1457}};
     size.setMetrics(metrics);
     size.resize(900, 600);
     size.show();
