@@ -227,7 +227,8 @@ void StatsPage::refresh()
     m_updating->setVisible(syncing);
     m_caption->setVisible(m_in.kind == Kind::People && m_metrics && m_metrics->isTeamScoped);
     m_progress->setText(progressText());
-    m_table->setFaded(syncing);
+    // A refresh dims the numbers gently rather than blinking them.
+    m_table->setFaded(syncing, StatsTable::Fade::Eased);
     const QString now = state();
     if (now == QStringLiteral("table")) {
         m_stack->setCurrentWidget(m_table);

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QPromise>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -143,6 +144,31 @@ TEST_F(StatsPagesTest, ChoosesBetweenTableProgressFailureAndNothingYet)
     repos->setMetrics(someMetrics(true));
     EXPECT_FALSE(repos->showsScopeCaption());
     EXPECT_EQ(people->tableOpacity(), 1.0);
+}
+
+TEST_F(StatsPagesTest, ARefreshDimsTheTableEasedAndItsEndBringsItBack)
+{
+    auto people = page(StatsPage::Kind::People);
+    people->setMetrics(someMetrics());
+    people->show();
+    StatsTable *table = people->table();
+    ASSERT_EQ(table->shownOpacity(), 1.0);
+
+    m_hold.emplace();
+    m_hold->start();
+    QCoro::Task<> running = m_store->sync(acme, 30, true);
+    EXPECT_EQ(people->state(), QStringLiteral("table")) << "numbers at hand stay on screen";
+    EXPECT_EQ(people->tableOpacity(), StatsTable::fadedOpacity);
+    EXPECT_EQ(table->shownOpacity(), 1.0) << "the dimming starts from the table as it was";
+    ASSERT_NE(table->fadeAnimation(), nullptr);
+    EXPECT_EQ(table->fadeAnimation()->duration(), 200);
+    EXPECT_EQ(table->fadeAnimation()->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->shownOpacity() == StatsTable::fadedOpacity; }, 5'000));
+
+    m_hold->finish();
+    async::runToCompletion(std::move(running));
+    EXPECT_EQ(people->tableOpacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->shownOpacity() == 1.0; }, 5'000));
 }
 
 TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
