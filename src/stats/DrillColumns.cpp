@@ -11,6 +11,7 @@
 #include "foundation/Logging.h"
 #include "metrics/DurationFormat.h"
 #include "ui/ChartPalette.h"
+#include "ui/KeptText.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/Pill.h"
@@ -57,8 +58,9 @@ public:
         RowContent row;
         row.title = index.data(Qt::DisplayRole).toString();
         row.detail = index.data(DrillRowsModel::CaptionRole).toString();
-        if (const QString below = index.data(DrillRowsModel::BelowRole).toString(); !below.isEmpty())
-            row.lines = {below};
+        // The line beneath is drawn by paint(), its name in another weight: here it only takes its room.
+        if (!index.data(DrillRowsModel::BelowRole).toStringList().isEmpty())
+            row.lines = {QString()};
         // The person's current work is a link to their own column.
         if (index.data(DrillRowsModel::LinkRole).toBool())
             row.symbol = QStringLiteral("person.crop.rectangle.stack");
@@ -140,6 +142,7 @@ public:
         if (hidden)
             painter->setOpacity(hiddenOpacity);
         RowDelegate::paint(painter, option, index);
+        paintBelow(painter, partRect(option.rect, index, Part::FirstLine), index);
         const QRect trailing = option.rect.adjusted(0, 0, -12, 0);
         int markRight = trailing.right();
         const QVariant value = index.data(DrillRowsModel::ValueRole);
@@ -164,6 +167,31 @@ public:
     }
 
     static constexpr double hiddenOpacity = 0.45;
+
+    //! A review request's line: the reviewer in medium weight, then when they were asked, pieces 3
+    //! points apart, in the caption size and the secondary colour, cut with "…" at the row's edge.
+    static void paintBelow(QPainter *painter, const QRect &line, const QModelIndex &index)
+    {
+        const QStringList pieces = index.data(DrillRowsModel::BelowRole).toStringList();
+        if (pieces.isEmpty() || line.isEmpty())
+            return;
+        const QString name = index.data(DrillRowsModel::BelowNameRole).toString();
+        painter->save();
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        QRect rest = line;
+        int first = 0;
+        if (!name.isEmpty()) {
+            const QFont medium = theme::font(TextStyle::Caption, QFont::Medium);
+            painter->setFont(medium);
+            keptext::draw(*painter, rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+            rest.setLeft(rest.left() + QFontMetrics(medium).horizontalAdvance(name) + 3);
+            first = 1;
+        }
+        painter->setFont(theme::font(TextStyle::Caption));
+        keptext::draw(*painter, rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      pieces.mid(first).join(u' '));
+        painter->restore();
+    }
 
     //! The duration at a row's trailing edge: figures of one width, so a column of them lines up.
     static QFont valueFont() { return kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium)); }
@@ -284,7 +312,11 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
     case CaptionRole:
         return item.header ? QString() : item.row.caption.join(QStringLiteral("  "));
     case BelowRole:
-        return item.header ? QString() : item.row.below.join(u' ');
+        if (item.header)
+            return QString();
+        return (item.row.belowName.isEmpty() ? QStringList{} : QStringList{item.row.belowName}) + item.row.below;
+    case BelowNameRole:
+        return item.header ? QString() : item.row.belowName;
     case ValueRole:
         return !item.header && item.row.value ? QVariant(*item.row.value) : QVariant();
     case HeaderRole:

@@ -33,6 +33,8 @@ Section outcomeSection(const QString &title, const QList<ReviewRequestOutcome> &
         Row row{Row::Leads::PullRequest, outcome.pr.id, outcome.pr.title, mergedCaption(outcome.pr, now),
                 responseTime(outcome), outcome.pr.url.toUrl()};
         row.below = outcomeCaption(outcome, showsReviewer);
+        if (showsReviewer && !row.below.isEmpty())
+            row.belowName = row.below.takeFirst();
         out.rows.append(row);
     }
     return out;

@@ -238,8 +238,8 @@ TEST(DrillContent, AReviewRequestSaysWhoWasAskedAndWhenOnALineBeneathThePullRequ
     ASSERT_EQ(row.caption.size(), 4);
     EXPECT_EQ(row.caption[1], QStringLiteral("by alice"));
     EXPECT_TRUE(row.caption[3].startsWith(QStringLiteral("merged ")));
-    ASSERT_EQ(row.below.size(), 3);
-    EXPECT_EQ(row.below.first(), QStringLiteral("bo"));
-    EXPECT_TRUE(row.below[1].startsWith(QStringLiteral("asked ")));
+    EXPECT_EQ(row.belowName, QStringLiteral("bo")) << "the reviewer leads the line";
+    ASSERT_EQ(row.below.size(), 2);
+    EXPECT_TRUE(row.below.first().startsWith(QStringLiteral("asked ")));
     EXPECT_EQ(row.below.last(), QStringLiteral("\u00b7 merged without their review"));
 }

@@ -382,15 +382,18 @@ TEST_F(StatsPagesTest, ADurationStandsOnItsTitlesLineAndARequestsLineComesBeneat
                        36.0 * 3600, {}};
     drills::Row asked = merged;
     asked.target = QStringLiteral("asked");
-    asked.below = {QStringLiteral("bo"), QStringLiteral("asked 3 Mar 2025, 10:00")};
+    asked.belowName = QStringLiteral("bo");
+    asked.below = {QStringLiteral("asked 3 Mar 2025, 10:00")};
     column.setContent(drills::Content{QStringLiteral("Cycle time"), std::nullopt,
                                       {drills::Section{QStringLiteral("Pull requests"), {merged, asked}}}});
     column.resize(500, 400);
     column.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
 
-    EXPECT_EQ(column.model().index(2, 0).data(DrillRowsModel::BelowRole).toString(), QStringLiteral("bo asked 3 Mar 2025, 10:00"));
-    EXPECT_TRUE(column.model().index(1, 0).data(DrillRowsModel::BelowRole).toString().isEmpty());
+    EXPECT_EQ(column.model().index(2, 0).data(DrillRowsModel::BelowRole).toStringList(),
+              (QStringList{"bo", "asked 3 Mar 2025, 10:00"}));
+    EXPECT_EQ(column.model().index(2, 0).data(DrillRowsModel::BelowNameRole).toString(), QStringLiteral("bo"));
+    EXPECT_TRUE(column.model().index(1, 0).data(DrillRowsModel::BelowRole).toStringList().isEmpty());
     const QRect mergedRow = column.list()->visualRect(column.model().index(1, 0));
     const QRect askedRow = column.list()->visualRect(column.model().index(2, 0));
     const int line = QFontMetrics(theme::font(TextStyle::Caption)).height();
@@ -398,6 +401,8 @@ TEST_F(StatsPagesTest, ADurationStandsOnItsTitlesLineAndARequestsLineComesBeneat
 
     // The duration's ink lies in the upper part of the row, beside the title, not in its middle.
     const QImage shot = column.list()->viewport()->grab().toImage();
+    const QRect lastLine(askedRow.left() + 8, askedRow.bottom() - line - 2, askedRow.width() / 2, line);
+    EXPECT_LT(darkest(shot, lastLine), 200) << "the request's line is drawn";
     const QRect duration = trailingText(shot, mergedRow);
     ASSERT_GT(duration.width(), 10);
     int top = duration.bottom();
