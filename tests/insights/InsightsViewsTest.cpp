@@ -137,6 +137,20 @@ TEST_F(InsightsViewsTest, GoalBoxesStoreWhatTheyShow)
     EXPECT_FALSE(config().get<GoalSettings>().goals) << "no goal left anywhere";
 }
 
+TEST_F(InsightsViewsTest, TheGoalBoxesOfEverySectionStandInOneColumn)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    section.resize(900, 700);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    const goalrows::Field fields[] = {goalrows::Field::MergedPerWeek, goalrows::Field::CycleTimeHours,
+                                      goalrows::Field::ReworkShare, goalrows::Field::PrSizeLines,
+                                      goalrows::Field::AnsweredShare};
+    const int left = section.box(fields[0])->mapTo(&section, QPoint(0, 0)).x();
+    for (goalrows::Field field : fields)
+        EXPECT_EQ(section.box(field)->mapTo(&section, QPoint(0, 0)).x(), left) << int(field);
+}
+
 TEST_F(InsightsViewsTest, AGoalsClearButtonIsDrawnInTheTertiaryColour)
 {
     GoalsSettingsSection section(*m_configs, m_orgs, acme);
