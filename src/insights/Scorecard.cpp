@@ -184,9 +184,9 @@ int readRange(const QString &stored, ScorecardCadence cadence)
     const auto it = entries.constFind(rawText(cadence));
     if (it == entries.cend())
         return defaultRange(cadence);
-    bool ok = false;
-    const int count = it->toInt(&ok);
-    if (!ok || !rangeChoices(cadence).contains(count))
+    // A count that is not a whole number reads as 0, All time, which every cadence offers.
+    const int count = it->toInt();
+    if (!rangeChoices(cadence).contains(count))
         return defaultRange(cadence);
     return count;
 }

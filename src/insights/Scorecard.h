@@ -54,8 +54,8 @@ int defaultRange(ScorecardCadence cadence);
 //! "All time" for 0, else "Last 13 weeks".
 QString rangeLabel(ScorecardCadence cadence, int count);
 //! The range of `cadence` in the stored "scorecardRanges" text ("monthly=24,weekly=26"). A count
-//! that is not a whole number, or not one of the choices, reads as the default (not as All time,
-//! the dearest fetch).
+//! that is not a whole number reads as 0 (All time); one that is not among the choices reads as
+//! the default.
 int readRange(const QString &stored, ScorecardCadence cadence);
 //! The stored text with `cadence` set to `count`, entries sorted, others kept.
 QString writeRange(const QString &stored, ScorecardCadence cadence, int count);

@@ -59,9 +59,16 @@ public:
         row->addWidget(symbol(name, tint, TextStyle::Callout, this), 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(kit::label(result.name, TextStyle::Callout, ThemeColor::TextPrimary, this));
-        texts->addWidget(kit::label(result.actual + QStringLiteral(" against ") + result.target, TextStyle::Callout,
-                                    ThemeColor::TextPrimary, this));
+        auto *title = kit::label(result.name, TextStyle::Callout, ThemeColor::TextPrimary, this);
+        title->setObjectName(QStringLiteral("goalName"));
+        title->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+        texts->addWidget(title);
+        // The window's value beside its target: figures of one width, so cards read alike.
+        auto *actual = kit::label(result.actual + QStringLiteral(" against ") + result.target, TextStyle::Callout,
+                                  ThemeColor::TextPrimary, this);
+        actual->setObjectName(QStringLiteral("goalActual"));
+        kit::useMonospacedDigits(actual);
+        texts->addWidget(actual);
         if (result.previous)
             texts->addWidget(kit::label(QStringLiteral("Was ") + *result.previous, TextStyle::Caption,
                                         ThemeColor::TextSecondary, this));
@@ -261,8 +268,15 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
         name->setFixedWidth(160);
         row->addWidget(name);
         row->addWidget(kit::label(risk.large, TextStyle::Callout, ThemeColor::TextSecondary, this));
-        if (risk.rushed)
-            row->addWidget(kit::label(*risk.rushed, TextStyle::Callout, ThemeColor::Red, this));
+        if (risk.rushed) {
+            // The shared bad-mark red, the same in both appearances.
+            auto *rushed = kit::label(*risk.rushed, TextStyle::Callout, ThemeColor::Red, this);
+            rushed->setObjectName(QStringLiteral("riskRushed"));
+            QPalette palette = rushed->palette();
+            palette.setColor(QPalette::WindowText, chart::red());
+            rushed->setPalette(palette);
+            row->addWidget(rushed);
+        }
         row->addWidget(kit::label(risk.median, TextStyle::Callout, ThemeColor::TextSecondary, this));
         row->addStretch(1);
         m_risks->addLayout(row);
@@ -272,7 +286,10 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
     m_largestBox->setVisible(!m_largestRows.isEmpty());
     if (m_largestRows.isEmpty())
         return;
-    m_largest->addWidget(kit::label(QStringLiteral("Largest"), TextStyle::Callout, ThemeColor::TextPrimary, m_largestBox));
+    auto *heading = kit::label(QStringLiteral("Largest"), TextStyle::Callout, ThemeColor::TextPrimary, m_largestBox);
+    heading->setObjectName(QStringLiteral("largestHeading"));
+    heading->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+    m_largest->addWidget(heading);
     for (int i = 0; i < m_largestRows.size(); ++i) {
         const insights::LargestRow &largest = m_largestRows[i];
         auto *button = new kit::LinkButton(QString(), m_largestBox);
@@ -280,19 +297,28 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto *size = kit::label(largest.size, TextStyle::Callout, ThemeColor::TextPrimary, button);
+        size->setObjectName(QStringLiteral("largestSize"));
+        kit::useMonospacedDigits(size);
         size->setFixedWidth(50);
         size->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(size);
+        // The title takes the width its text needs, cut with "…" only when the row is too narrow,
+        // and where the pull request lives follows it rather than standing at the far edge.
         auto *title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, button);
+        title->setObjectName(QStringLiteral("largestTitle"));
         title->setName(largest.title);
-        row->addWidget(title, 1);
-        row->addWidget(kit::label(largest.where, TextStyle::Callout, ThemeColor::TextSecondary, button));
+        title->setMaximumWidth(title->fontMetrics().horizontalAdvance(largest.title) + 2);
+        row->addWidget(title, 1000);
+        auto *where = kit::label(largest.where, TextStyle::Callout, ThemeColor::TextSecondary, button);
+        where->setObjectName(QStringLiteral("largestWhere"));
+        row->addWidget(where);
         if (largest.rushedHelp) {
             QLabel *mark = symbol(QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
                                   TextStyle::Callout, button);
             mark->setToolTip(*largest.rushedHelp);
             row->addWidget(mark);
         }
+        row->addStretch(1);
         // A push button sizes itself by its own text, which this one has none of: it takes the
         // size its row of labels needs, or the row is squeezed to a sliver.
         button->setObjectName(QStringLiteral("largestRow"));

@@ -11,6 +11,7 @@
 #include "foundation/Logging.h"
 #include "metrics/DurationFormat.h"
 #include "ui/ChartPalette.h"
+#include "ui/KeptText.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/Pill.h"
@@ -57,6 +58,9 @@ public:
         RowContent row;
         row.title = index.data(Qt::DisplayRole).toString();
         row.detail = index.data(DrillRowsModel::CaptionRole).toString();
+        // The line beneath is drawn by paint(), its name in another weight: here it only takes its room.
+        if (!index.data(DrillRowsModel::BelowRole).toStringList().isEmpty())
+            row.lines = {QString()};
         // The person's current work is a link to their own column.
         if (index.data(DrillRowsModel::LinkRole).toBool())
             row.symbol = QStringLiteral("person.crop.rectangle.stack");
@@ -138,27 +142,59 @@ public:
         if (hidden)
             painter->setOpacity(hiddenOpacity);
         RowDelegate::paint(painter, option, index);
+        paintBelow(painter, partRect(option.rect, index, Part::FirstLine), index);
         const QRect trailing = option.rect.adjusted(0, 0, -12, 0);
         int markRight = trailing.right();
         const QVariant value = index.data(DrillRowsModel::ValueRole);
+        // The duration stands on the title's line, as the title and its caption stand at the top.
+        const QRect titleLine = partRect(option.rect, index, Part::Title);
+        const QRect valueLine = titleLine.isEmpty() ? trailing : QRect(trailing.left(), titleLine.top(), trailing.width(), titleLine.height());
         if (value.isValid()) {
-            const QFont font = theme::font(TextStyle::Callout, QFont::Medium);
+            const QFont font = valueFont();
             const QString text = formatDuration(value.toDouble());
             painter->setFont(font);
             painter->setPen(theme::color(ThemeColor::TextPrimary));
-            painter->drawText(trailing, Qt::AlignRight | Qt::AlignVCenter, text);
+            painter->drawText(valueLine, Qt::AlignRight | Qt::AlignVCenter, text);
             markRight -= QFontMetrics(font).horizontalAdvance(text) + 6;
         }
         if (hidden) {
             painter->setOpacity(1);
             const int size = theme::textSize(TextStyle::Caption2);
-            const QRect mark(markRight - size + 1, trailing.center().y() - size / 2, size, size);
+            const QRect mark(markRight - size + 1, valueLine.center().y() - size / 2, size, size);
             Symbols::icon(u"eye.slash", theme::color(ThemeColor::TextSecondary)).paint(painter, mark);
         }
         painter->restore();
     }
 
     static constexpr double hiddenOpacity = 0.45;
+
+    //! A review request's line: the reviewer in medium weight, then when they were asked, pieces 3
+    //! points apart, in the caption size and the secondary colour, cut with "…" at the row's edge.
+    static void paintBelow(QPainter *painter, const QRect &line, const QModelIndex &index)
+    {
+        const QStringList pieces = index.data(DrillRowsModel::BelowRole).toStringList();
+        if (pieces.isEmpty() || line.isEmpty())
+            return;
+        const QString name = index.data(DrillRowsModel::BelowNameRole).toString();
+        painter->save();
+        painter->setPen(theme::color(ThemeColor::TextSecondary));
+        QRect rest = line;
+        int first = 0;
+        if (!name.isEmpty()) {
+            const QFont medium = theme::font(TextStyle::Caption, QFont::Medium);
+            painter->setFont(medium);
+            keptext::draw(*painter, rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+            rest.setLeft(rest.left() + QFontMetrics(medium).horizontalAdvance(name) + 3);
+            first = 1;
+        }
+        painter->setFont(theme::font(TextStyle::Caption));
+        keptext::draw(*painter, rest, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      pieces.mid(first).join(u' '));
+        painter->restore();
+    }
+
+    //! The duration at a row's trailing edge: figures of one width, so a column of them lines up.
+    static QFont valueFont() { return kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium)); }
 
 private:
     static const ItemRowContent *itemOf(const QModelIndex &index)
@@ -275,6 +311,12 @@ QVariant DrillRowsModel::data(const QModelIndex &index, int role) const
         return item.header ? *item.header + QStringLiteral("  ") + QString::number(shownCount(index.row())) : item.row.title;
     case CaptionRole:
         return item.header ? QString() : item.row.caption.join(QStringLiteral("  "));
+    case BelowRole:
+        if (item.header)
+            return QString();
+        return (item.row.belowName.isEmpty() ? QStringList{} : QStringList{item.row.belowName}) + item.row.below;
+    case BelowNameRole:
+        return item.header ? QString() : item.row.belowName;
     case ValueRole:
         return !item.header && item.row.value ? QVariant(*item.row.value) : QVariant();
     case HeaderRole:

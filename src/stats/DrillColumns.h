@@ -30,7 +30,12 @@ class DrillRowsModel final : public QAbstractListModel
 public:
     //! LinkRole: the row is a link to a page rather than an item (a person's current work).
     //! TitleRole and CountRole: a section header's title and the number of rows under it.
-    enum Role { CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole, LinkRole, TitleRole, CountRole };
+    //! BelowRole: the line beneath the caption, empty for none; BelowNameRole: the name it starts
+    //! with, empty for none.
+    enum Role {
+        CaptionRole = Qt::UserRole + 1, ValueRole, HeaderRole, HiddenRole, LinkRole, TitleRole, CountRole, BelowRole,
+        BelowNameRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
     void setContent(const drills::Content &content);

@@ -30,10 +30,12 @@ Section outcomeSection(const QString &title, const QList<ReviewRequestOutcome> &
 {
     Section out{title, {}};
     for (const ReviewRequestOutcome &outcome : outcomes) {
-        QStringList caption = mergedCaption(outcome.pr, now);
-        caption.append(outcomeCaption(outcome, showsReviewer));
-        out.rows.append({Row::Leads::PullRequest, outcome.pr.id, outcome.pr.title, caption, responseTime(outcome),
-                         outcome.pr.url.toUrl()});
+        Row row{Row::Leads::PullRequest, outcome.pr.id, outcome.pr.title, mergedCaption(outcome.pr, now),
+                responseTime(outcome), outcome.pr.url.toUrl()};
+        row.below = outcomeCaption(outcome, showsReviewer);
+        if (showsReviewer && !row.below.isEmpty())
+            row.belowName = row.below.takeFirst();
+        out.rows.append(row);
     }
     return out;
 }

@@ -40,6 +40,10 @@ struct Row
     //! An open pull request or an issue of the snapshot: shown as the shared item row (its pill,
     //! caption and people's pictures), the caption above then a line beneath it.
     std::optional<ItemRowContent> item = {};
+    //! A line of its own beneath the caption (a review request's: who was asked, and when), led
+    //! by `belowName` in medium weight when there is one.
+    QString belowName = {};
+    QStringList below = {};
 
     friend bool operator==(const Row &, const Row &) = default;
 };

@@ -222,7 +222,8 @@ void StatsPage::refresh()
     const bool syncing = m_in.store.syncing().contains(m_in.org);
     m_caption->setVisible(m_in.kind == Kind::People && m_metrics && m_metrics->isTeamScoped);
     m_progress->setText(progressText());
-    m_table->setFaded(syncing);
+    // A refresh dims the numbers gently rather than blinking them.
+    m_table->setFaded(syncing, StatsTable::Fade::Eased);
     const QString now = state();
     if (now == QStringLiteral("table")) {
         m_stack->setCurrentWidget(m_table);

@@ -31,6 +31,7 @@
 #include <QPaintEngine>
 #include <QScrollBar>
 #include <QTextLayout>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QToolTip>
 
@@ -967,12 +968,30 @@ bool StatsTable::paintsOnScreen(const QPainter &painter) const
     return store && engine && engine->paintDevice() == store->paintDevice();
 }
 
-void StatsTable::setFaded(bool faded)
+void StatsTable::setFaded(bool faded, Fade fade)
 {
     if (m_faded == faded)
         return;
     m_faded = faded;
-    viewport()->update();
+    if (!m_fade) {
+        m_fade = new QVariantAnimation(this);
+        m_fade->setDuration(200);
+        m_fade->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+            m_shownOpacity = value.toDouble();
+            viewport()->update();
+        });
+    }
+    m_fade->stop();
+    if (fade == Fade::AtOnce) {
+        m_shownOpacity = opacity();
+        viewport()->update();
+        return;
+    }
+    // From wherever an easing under way has got to.
+    m_fade->setStartValue(m_shownOpacity);
+    m_fade->setEndValue(opacity());
+    m_fade->start();
 }
 
 void StatsTable::paintEvent(QPaintEvent *event)
@@ -984,7 +1003,7 @@ void StatsTable::paintEvent(QPaintEvent *event)
     // the viewport as it is now (a table made shorter meanwhile) no paint will ever cover.
     m_deferred = (m_deferred - event->region()).intersected(viewport()->rect());
     const bool budgeted = paintsOnScreen(screen);
-    if (!m_faded) {
+    if (m_shownOpacity >= 1.0) {
         paintRows(screen, event->region(), budgeted, spent);
         return;
     }
@@ -1001,7 +1020,7 @@ void StatsTable::paintEvent(QPaintEvent *event)
         painter.translate(-exposed.topLeft());
         paintRows(painter, event->region(), budgeted, spent);
     }
-    screen.setOpacity(fadedOpacity);
+    screen.setOpacity(m_shownOpacity);
     screen.drawImage(exposed.topLeft(), layer);
 }
 

@@ -19,6 +19,7 @@ class QMenu;
 class QElapsedTimer;
 class QPainter;
 class QTimer;
+class QVariantAnimation;
 
 class StatsTable;
 
@@ -120,8 +121,14 @@ public:
     static QFont trailingFont(const TextCell &text);
 
     //! Drawn at half opacity (while what it shows is being brought up to date), as a whole.
-    void setFaded(bool faded);
+    //! Eased: the opacity moves there over a fifth of a second, slowing as it arrives.
+    enum class Fade { AtOnce, Eased };
+    void setFaded(bool faded, Fade fade = Fade::AtOnce);
+    //! The opacity it is drawn at once any easing has finished.
     double opacity() const { return m_faded ? fadedOpacity : 1.0; }
+    //! The opacity it is drawn at now.
+    double shownOpacity() const { return m_shownOpacity; }
+    const QVariantAnimation *fadeAnimation() const { return m_fade; }
     static constexpr double fadedOpacity = 0.5;
 
     //! Whether rows in sight wait for a later turn to be drawn: a paint on screen draws for a few
@@ -198,6 +205,8 @@ private:
     QRegion m_deferred;
     QTimer *m_paintRest = nullptr;
     bool m_faded = false;
+    double m_shownOpacity = 1.0;
+    QVariantAnimation *m_fade = nullptr;
     QList<qsizetype> m_order;
     StatsTableModel *m_model;
     bool m_rowsGrow = false;

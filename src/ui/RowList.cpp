@@ -408,6 +408,7 @@ QRect RowDelegate::partRect(const QRect &rowRect, const QModelIndex &index, Part
     case Part::Title: return geometry.titleText;
     case Part::Pill: return geometry.pill;
     case Part::Faces: return geometry.faces;
+    case Part::FirstLine: return geometry.lines.value(0);
     }
     return {};
 }

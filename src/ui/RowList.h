@@ -175,7 +175,8 @@ public:
     QString toolTipAt(const QRect &rowRect, const QModelIndex &index, const QPoint &pos) const;
     //! Where a part of the row of `index` drawn in `rowRect` is drawn (the title: its text);
     //! an empty rectangle when the row has no such part.
-    enum class Part { Time, Symbol, Title, Pill, Faces };
+    //! FirstLine: the first of the further lines beneath the detail.
+    enum class Part { Time, Symbol, Title, Pill, Faces, FirstLine };
     QRect partRect(const QRect &rowRect, const QModelIndex &index, Part part) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

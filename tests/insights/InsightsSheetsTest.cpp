@@ -18,7 +18,10 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
+#include "ui/ClampedText.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/Spinner.h"
+#include "platform/Theme.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -173,6 +176,48 @@ TEST_F(InsightsSheetsTest, RewriteSendsTheExactPromptAndKeepsTheEditorReadOnlyMe
     settle(sheet);
     EXPECT_EQ(sheet.status(), QStringLiteral("it broke"));
     EXPECT_EQ(sheet.text(), QStringLiteral("## Short\n\n- rewritten")) << "a failure keeps the text";
+}
+
+TEST_F(InsightsSheetsTest, TheNotesSheetSwitchesBySegmentsBetweenDividersAndKeepsItsStatusToTwoLines)
+{
+    const QByteArray failure = QByteArray("Claude could not be reached. ").repeated(12).trimmed();
+    reply(failure, "fail");
+    NotesSheet sheet(services(), {QStringLiteral("Weekly digest"), acme, QStringLiteral("digests/x.md"), QStringLiteral("m"),
+                                  QStringLiteral("Rewrite it."), [] { return QStringLiteral("# Body"); }});
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.resize(700, 600);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+
+    auto *mode = sheet.findChild<SegmentedPicker *>(QStringLiteral("notesMode"));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->labels(), (QStringList{"Preview", "Edit"}));
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_FALSE(sheet.editing());
+    QTest::mouseClick(mode->segment(1), Qt::LeftButton);
+    EXPECT_TRUE(sheet.editing());
+    EXPECT_TRUE(sheet.editor()->isVisible());
+    EXPECT_EQ(sheet.editor()->font().pointSizeF(), theme::font(TextStyle::Body).pointSizeF());
+    EXPECT_TRUE(theme::isMonospaced(sheet.editor()->font()));
+    QTest::mouseClick(mode->segment(0), Qt::LeftButton);
+    EXPECT_FALSE(sheet.editing());
+
+    // One divider under the header and one over the footer.
+    int dividers = 0;
+    for (const QWidget *line : sheet.findChildren<QWidget *>())
+        if (line->isVisible() && line->height() <= 1 && line->width() >= sheet.width() - 1)
+            ++dividers;
+    EXPECT_EQ(dividers, 2);
+
+    sheet.rewriteWithClaude();
+    settle(sheet);
+    EXPECT_EQ(sheet.status(), QString::fromUtf8(failure)) << "the whole failure is kept";
+    auto *status = sheet.findChild<ClampedText *>(QStringLiteral("notesStatus"));
+    ASSERT_NE(status, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(status->isCut());
+    EXPECT_LE(status->height(), 2 * status->fontMetrics().lineSpacing() + 4);
+    EXPECT_EQ(status->toolTip(), QString::fromUtf8(failure));
 }
 
 TEST_F(InsightsSheetsTest, ASpeechIsWrittenCachedByKeyAndLength)

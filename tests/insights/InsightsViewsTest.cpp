@@ -54,6 +54,7 @@
 #include <QUuid>
 
 #include "ui/Interaction.h"
+#include "support/DigitsOfOneWidth.h"
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,6 +138,20 @@ TEST_F(InsightsViewsTest, GoalBoxesStoreWhatTheyShow)
     EXPECT_FALSE(config().get<GoalSettings>().goals) << "no goal left anywhere";
 }
 
+TEST_F(InsightsViewsTest, TheGoalBoxesOfEverySectionStandInOneColumn)
+{
+    GoalsSettingsSection section(*m_configs, m_orgs, acme);
+    section.resize(900, 700);
+    section.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&section));
+    const goalrows::Field fields[] = {goalrows::Field::MergedPerWeek, goalrows::Field::CycleTimeHours,
+                                      goalrows::Field::ReworkShare, goalrows::Field::PrSizeLines,
+                                      goalrows::Field::AnsweredShare};
+    const int left = section.box(fields[0])->mapTo(&section, QPoint(0, 0)).x();
+    for (goalrows::Field field : fields)
+        EXPECT_EQ(section.box(field)->mapTo(&section, QPoint(0, 0)).x(), left) << int(field);
+}
+
 TEST_F(InsightsViewsTest, AGoalsClearButtonIsDrawnInTheTertiaryColour)
 {
     GoalsSettingsSection section(*m_configs, m_orgs, acme);
@@ -215,6 +230,19 @@ MetricPullRequest merged(const QString &id, const QDateTime &at, double hours, c
     p.mergedAt = at;
     p.createdAt = at.addSecs(qint64(-hours * 3600));
     return p;
+}
+
+//! One large merged pull request, "Move storage", the only one of its window.
+OrgMetrics withOneLargePullRequest(qint64 additions)
+{
+    OrgMetrics metrics;
+    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
+    big.additions = additions;
+    big.number = 9;
+    big.title = QStringLiteral("Move storage");
+    metrics.merged = {big};
+    metrics.prSize.large = {big};
+    return metrics;
 }
 
 TEST_F(InsightsViewsTest, TheScorecardShowsTheGoalRowsWithFilledWeeks)
@@ -609,13 +637,7 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
     EXPECT_EQ(changed.symbols(), (QStringList{"arrow.up.right", "arrow.down.right", "circle.fill"}));
 
     SizeRiskSection size;
-    OrgMetrics metrics;
-    MetricPullRequest big = merged("PR_9", QDateTime::currentDateTime(), 1, "ann");
-    big.additions = 900;
-    big.number = 9;
-    big.title = QStringLiteral("Move storage");
-    metrics.merged = {big};
-    metrics.prSize.large = {big};
+    OrgMetrics metrics = withOneLargePullRequest(900);
     metrics.prSize.median = 900;
     size.setMetrics(metrics);
     EXPECT_EQ(size.tiles()->tiles().size(), 3);
@@ -637,6 +659,40 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
             EXPECT_GE(label->height(), label->fontMetrics().height()) << label->text().toStdString();
         }
     }
+}
+
+TEST_F(InsightsViewsTest, TheOverviewSectionsSetNamesFiguresAndMarksAsTheyRead)
+{
+    GoalsSection goals;
+    goals.setResults({{"Cycle time", "≤ 1d", "2d", false, "1d", GoalDrill::CycleTime}});
+    const QLabel *name = goals.findChild<QLabel *>(QStringLiteral("goalName"));
+    const QLabel *actual = goals.findChild<QLabel *>(QStringLiteral("goalActual"));
+    ASSERT_TRUE(name && actual);
+    EXPECT_EQ(name->font().weight(), QFont::Medium);
+    EXPECT_EQ(actual->text(), QStringLiteral("2d against ≤ 1d"));
+    EXPECT_TRUE(digitsOfOneWidth(actual->font()));
+
+    SizeRiskSection size;
+    OrgMetrics metrics = withOneLargePullRequest(1457);
+    metrics.repoRisks = {{QStringLiteral("acme/api"), 1, metrics.prSize.large, 1457}};
+    size.setMetrics(metrics);
+    size.resize(900, 600);
+    size.show();
+    QCoreApplication::processEvents();
+
+    const QLabel *heading = size.findChild<QLabel *>(QStringLiteral("largestHeading"));
+    const QLabel *figure = size.findChild<QLabel *>(QStringLiteral("largestSize"));
+    const QLabel *title = size.findChild<QLabel *>(QStringLiteral("largestTitle"));
+    const QLabel *where = size.findChild<QLabel *>(QStringLiteral("largestWhere"));
+    const QLabel *rushed = size.findChild<QLabel *>(QStringLiteral("riskRushed"));
+    ASSERT_TRUE(heading && figure && title && where && rushed);
+    EXPECT_EQ(heading->font().weight(), QFont::Medium);
+    EXPECT_TRUE(digitsOfOneWidth(figure->font()));
+    EXPECT_EQ(title->text(), QStringLiteral("Move storage")) << "a short title is shown whole";
+    // Where the pull request lives follows its title; the room left over is at the row's end.
+    EXPECT_LE(where->x() - (title->x() + title->width()), 8 + 2);
+    EXPECT_LT(where->geometry().right(), 600);
+    EXPECT_EQ(rushed->palette().color(QPalette::WindowText), QColor(208, 59, 59));
 }
 
 TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)

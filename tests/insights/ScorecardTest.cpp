@@ -183,8 +183,10 @@ TEST(RangesTest, ReadingAndWriting)
         {"weekly=52", ScorecardCadence::Weekly, 52},
         {"weekly=52", ScorecardCadence::Monthly, 12},
         {"weekly=7", ScorecardCadence::Weekly, 13},
-        // An unreadable count is the default, not All time.
-        {"weekly=abc", ScorecardCadence::Weekly, 13},
+        // An unreadable count reads as 0, All time; one that is no choice is the default.
+        {"weekly=abc", ScorecardCadence::Weekly, 0},
+        {"monthly=6x", ScorecardCadence::Monthly, 0},
+        {"monthly=-6", ScorecardCadence::Monthly, 12},
         {"weekly", ScorecardCadence::Weekly, 13},
         {"weekly=26,weekly=52", ScorecardCadence::Weekly, 52},
         {"weekly==26", ScorecardCadence::Weekly, 26},

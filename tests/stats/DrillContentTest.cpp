@@ -222,3 +222,24 @@ TEST(DrillContent, APullRequestWaitingOnThePersonIsTheSharedRowWithWhenTheyWereA
     EXPECT_EQ(drills::destination(row), DetailSelection(PullRequestSelection{QStringLiteral("PR_5")}));
     EXPECT_FALSE(content.sections[0].rows.first().item) << "current work is a link, not an item";
 }
+
+TEST(DrillContent, AReviewRequestSaysWhoWasAskedAndWhenOnALineBeneathThePullRequests)
+{
+    OrgMetrics metrics;
+    metrics.reviewOutcomes = {{PR(QStringLiteral("quiet")), QStringLiteral("bo"), at(3600), std::nullopt}};
+    const drills::Content content =
+        drills::content(MetricDrill::of(MetricDrill::Kind::UnansweredRequests), &metrics, nullptr, at(86400));
+    ASSERT_EQ(content.sections.size(), 1);
+    ASSERT_EQ(content.sections.first().rows.size(), 1);
+    const drills::Row &row = content.sections.first().rows.first();
+    EXPECT_EQ(row.target, QStringLiteral("quiet"));
+    EXPECT_FALSE(row.value.has_value()) << "an unanswered request shows no duration";
+    // The pull request's own caption, as every merged row has it, and nothing of the request.
+    ASSERT_EQ(row.caption.size(), 4);
+    EXPECT_EQ(row.caption[1], QStringLiteral("by alice"));
+    EXPECT_TRUE(row.caption[3].startsWith(QStringLiteral("merged ")));
+    EXPECT_EQ(row.belowName, QStringLiteral("bo")) << "the reviewer leads the line";
+    ASSERT_EQ(row.below.size(), 2);
+    EXPECT_TRUE(row.below.first().startsWith(QStringLiteral("asked ")));
+    EXPECT_EQ(row.below.last(), QStringLiteral("\u00b7 merged without their review"));
+}

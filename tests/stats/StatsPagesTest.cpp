@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPromise>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -180,6 +181,32 @@ TEST_F(StatsPagesTest, UpdatingFadesInWhileTheOrganisationsMetricsSyncAndOutAfte
     EXPECT_TRUE(updating->isVisible()) << "still fading out";
     EXPECT_TRUE(QTest::qWaitFor([&] { return updating->isHidden(); }));
     EXPECT_EQ(updating->opacity(), 0.0);
+}
+
+
+TEST_F(StatsPagesTest, ARefreshDimsTheTableEasedAndItsEndBringsItBack)
+{
+    auto people = page(StatsPage::Kind::People);
+    people->setMetrics(someMetrics());
+    people->show();
+    StatsTable *table = people->table();
+    ASSERT_EQ(table->shownOpacity(), 1.0);
+
+    m_hold.emplace();
+    m_hold->start();
+    QCoro::Task<> running = m_store->sync(acme, 30, true);
+    EXPECT_EQ(people->state(), QStringLiteral("table")) << "numbers at hand stay on screen";
+    EXPECT_EQ(people->tableOpacity(), StatsTable::fadedOpacity);
+    EXPECT_EQ(table->shownOpacity(), 1.0) << "the dimming starts from the table as it was";
+    ASSERT_NE(table->fadeAnimation(), nullptr);
+    EXPECT_EQ(table->fadeAnimation()->duration(), 200);
+    EXPECT_EQ(table->fadeAnimation()->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->shownOpacity() == StatsTable::fadedOpacity; }, 5'000));
+
+    m_hold->finish();
+    async::runToCompletion(std::move(running));
+    EXPECT_EQ(people->tableOpacity(), 1.0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->shownOpacity() == 1.0; }, 5'000));
 }
 
 TEST_F(StatsPagesTest, RowsOpenTheirDrillAndTheirMenuExcludesThem)
@@ -381,6 +408,51 @@ TEST_F(StatsPagesTest, AHiddenPullRequestsRowIsDimmedDurationIncludedUnderItsMar
     EXPECT_GT(darkest(shot, hiddenDuration), darkest(shot, shownDuration) + 40) << "the hidden row's duration is dimmed with it";
     EXPECT_GT(darkest(shot, markBand(shownRow)), 240) << "no mark on a shown row";
     EXPECT_LT(darkest(shot, markBand(hiddenRow)), 230) << "the eye.slash mark on the hidden one";
+}
+
+TEST_F(StatsPagesTest, ADurationStandsOnItsTitlesLineAndARequestsLineComesBeneathTheCaption)
+{
+    AvatarCache avatars;
+    MetricColumn column(avatars, {});
+    onWhite(column);
+    drills::Row merged{drills::Row::Leads::PullRequest, QStringLiteral("merged"), QStringLiteral("Title"),
+                       {QStringLiteral("acme/api#1"), QStringLiteral("by ann"), QStringLiteral("\u00b7"), QStringLiteral("merged today")},
+                       36.0 * 3600, {}};
+    drills::Row asked = merged;
+    asked.target = QStringLiteral("asked");
+    asked.belowName = QStringLiteral("bo");
+    asked.below = {QStringLiteral("asked 3 Mar 2025, 10:00")};
+    column.setContent(drills::Content{QStringLiteral("Cycle time"), std::nullopt,
+                                      {drills::Section{QStringLiteral("Pull requests"), {merged, asked}}}});
+    column.resize(500, 400);
+    column.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&column));
+
+    EXPECT_EQ(column.model().index(2, 0).data(DrillRowsModel::BelowRole).toStringList(),
+              (QStringList{"bo", "asked 3 Mar 2025, 10:00"}));
+    EXPECT_EQ(column.model().index(2, 0).data(DrillRowsModel::BelowNameRole).toString(), QStringLiteral("bo"));
+    EXPECT_TRUE(column.model().index(1, 0).data(DrillRowsModel::BelowRole).toStringList().isEmpty());
+    const QRect mergedRow = column.list()->visualRect(column.model().index(1, 0));
+    const QRect askedRow = column.list()->visualRect(column.model().index(2, 0));
+    const int line = QFontMetrics(theme::font(TextStyle::Caption)).height();
+    EXPECT_GE(askedRow.height(), mergedRow.height() + line) << "the request's line is a line of its own";
+
+    // The duration's ink lies in the upper part of the row, beside the title, not in its middle.
+    const QImage shot = column.list()->viewport()->grab().toImage();
+    const QRect lastLine(askedRow.left() + 8, askedRow.bottom() - line - 2, askedRow.width() / 2, line);
+    EXPECT_LT(darkest(shot, lastLine), 200) << "the request's line is drawn";
+    const QRect duration = trailingText(shot, mergedRow);
+    ASSERT_GT(duration.width(), 10);
+    int top = duration.bottom();
+    int bottom = duration.top();
+    for (int y = duration.top(); y <= duration.bottom(); ++y) {
+        if (darkest(shot, QRect(duration.left(), y, duration.width(), 1)) < 150) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_LE(top, bottom);
+    EXPECT_LT((top + bottom) / 2, mergedRow.center().y() - 3);
 }
 
 // Detail fetches that wait for the test to answer them: one answer per fetch, in the order asked.

@@ -15,6 +15,7 @@
 #include <QHelpEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 #include <QTimer>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -722,6 +723,31 @@ TEST(StatsTable, AFadedTableDrawsWhatItShowsAtHalfOpacity)
 
     table.setFaded(false);
     EXPECT_EQ(table.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied), whole);
+}
+
+// Eased, the fade starts from what is shown, settles at half opacity, and turns back from wherever
+// it has got to.
+TEST(StatsTable, AnEasedFadeMovesFromWhatIsShownToItsEnd)
+{
+    StatsTable table;
+    table.setContent(content(kRows));
+    table.resize(400, table.sizeHint().height());
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+
+    table.setFaded(true, StatsTable::Fade::Eased);
+    EXPECT_EQ(table.opacity(), StatsTable::fadedOpacity);
+    EXPECT_EQ(table.shownOpacity(), 1.0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return table.shownOpacity() < 1.0; }, 5'000));
+    table.setFaded(false, StatsTable::Fade::Eased);
+    const double turned = table.shownOpacity();
+    EXPECT_LT(turned, 1.0);
+    EXPECT_GE(turned, StatsTable::fadedOpacity);
+    EXPECT_EQ(table.fadeAnimation()->startValue().toDouble(), turned);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table.shownOpacity() == 1.0; }, 5'000));
+
+    table.setFaded(true);
+    EXPECT_EQ(table.shownOpacity(), StatsTable::fadedOpacity) << "at once unless eased";
 }
 
 TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderIt)

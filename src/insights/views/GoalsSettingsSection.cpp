@@ -61,8 +61,14 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
     const QFontMetrics unitMetrics(theme::font(TextStyle::Body));
     for (const goalrows::Row &row : goalrows::rows())
         unitWidth = std::max(unitWidth, unitMetrics.horizontalAdvance(row.unit) + 2);
+    // The comparator words too ("at least", "at most"): one width, so the boxes line up.
+    int wordWidth = 0;
+    const QFontMetrics wordMetrics(theme::font(TextStyle::Callout));
+    for (const goalrows::Row &row : goalrows::rows())
+        wordWidth = std::max(wordWidth, wordMetrics.horizontalAdvance(row.word) + 2);
     QString section;
     QFormLayout *form = nullptr;
+    QList<QWidget *> rowLabels;
     for (const goalrows::Row &row : goalrows::rows()) {
         if (row.section != section) {
             section = row.section;
@@ -71,6 +77,7 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
             page->addWidget(box);
         }
         auto *label = new QWidget(this);
+        rowLabels.append(label);
         auto *labels = new QVBoxLayout(label);
         labels->setContentsMargins(0, 0, 0, 0);
         labels->setSpacing(2);
@@ -80,7 +87,10 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
         auto *line = new QHBoxLayout(content);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(kit::label(row.word, TextStyle::Callout, ThemeColor::TextSecondary, content));
+        auto *word = kit::label(row.word, TextStyle::Callout, ThemeColor::TextSecondary, content);
+        word->setFixedWidth(wordWidth);
+        word->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(word);
         auto *edit = new QLineEdit(content);
         edit->setFixedWidth(72);
         edit->setAlignment(Qt::AlignRight);
@@ -109,6 +119,13 @@ GoalsSettingsSection::GoalsSettingsSection(OrgConfigStore &configs, OrgStore &or
         connect(clear, &QToolButton::clicked, this, [this, field] { commitBox(field, QString()); });
         m_boxes.append({field, edit, clear});
     }
+    // Each section lays out its own form: one label width for all of them keeps the boxes of the
+    // three sections in one column.
+    int labelWidth = 0;
+    for (const QWidget *label : rowLabels)
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QWidget *label : rowLabels)
+        label->setMinimumWidth(labelWidth);
     connect(&m_configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
         if (changed == m_org)
             reload();

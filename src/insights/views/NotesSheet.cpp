@@ -10,11 +10,12 @@
 #include "org/OrgConfigStore.h"
 #include "platform/Clipboard.h"
 #include "ui/Kit.h"
+#include "ui/ClampedText.h"
 #include "ui/MarkdownText.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/ScreenFit.h"
 #include "ui/Spinner.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QTabBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -58,14 +58,19 @@ NotesSheet::NotesSheet(Services services, Content content, QWidget *parent)
     header->setContentsMargins(12, 12, 12, 12);
     header->addWidget(kit::label(m_content.title, TextStyle::Headline, ThemeColor::TextPrimary, this));
     header->addStretch(1);
-    m_mode = new QTabBar(this);
-    m_mode->addTab(QStringLiteral("Preview"));
-    m_mode->addTab(QStringLiteral("Edit"));
+    m_mode = new SegmentedPicker(QString(), this);
+    m_mode->setObjectName(QStringLiteral("notesMode"));
+    m_mode->setLabels({QStringLiteral("Preview"), QStringLiteral("Edit")});
+    m_mode->setCurrentIndex(0);
+    m_mode->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_mode);
     stack->addLayout(header);
+    stack->addWidget(kit::divider(Qt::Horizontal, this));
 
     m_body = new QStackedWidget(this);
     auto *scroll = new QScrollArea(m_body);
+    // The dividers above and below are its edges.
+    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     m_preview = new MarkdownText(scroll);
     m_preview->setReflows(false);
@@ -75,18 +80,18 @@ NotesSheet::NotesSheet(Services services, Content content, QWidget *parent)
     m_body->addWidget(scroll);
     m_editor = new QPlainTextEdit(m_body);
     m_editor->setObjectName(QStringLiteral("notesEditor"));
-    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setFont(theme::font(TextStyle::Monospaced));
     m_body->addWidget(m_editor);
     stack->addWidget(m_body, 1);
-    connect(m_mode, &QTabBar::currentChanged, this, [this](int index) {
-        if (index == 0)
-            m_preview->setSource(m_editor->toPlainText());
-        m_body->setCurrentIndex(index);
-    });
+    connect(m_mode, &SegmentedPicker::chosen, this, &NotesSheet::showMode);
+    stack->addWidget(kit::divider(Qt::Horizontal, this));
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);
-    m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this)->wrapping();
+    // Two lines at most: a long failure is cut with "…" and shows whole on hover.
+    m_status = new ClampedText(QString(), 2, this);
+    kit::setTextStyle(m_status, TextStyle::Callout, ThemeColor::TextSecondary);
     m_status->setObjectName(QStringLiteral("notesStatus"));
     m_status->hide();
     footer->addWidget(m_status, 1);
@@ -133,22 +138,30 @@ void NotesSheet::setText(const QString &text)
 
 QString NotesSheet::status() const
 {
-    return m_status->isHidden() ? QString() : m_status->text();
+    return m_status->isHidden() ? QString() : m_status->fullText();
 }
 
 bool NotesSheet::editing() const
 {
-    return m_mode->currentIndex() == 1;
+    return m_body->currentIndex() == 1;
 }
 
 void NotesSheet::setEditing(bool editing)
 {
     m_mode->setCurrentIndex(editing ? 1 : 0);
+    showMode(editing ? 1 : 0);
+}
+
+void NotesSheet::showMode(int index)
+{
+    if (index == 0)
+        m_preview->setSource(m_editor->toPlainText());
+    m_body->setCurrentIndex(index);
 }
 
 void NotesSheet::setStatus(const QString &status)
 {
-    m_status->setText(status);
+    m_status->setFullText(status);
     m_status->setVisible(true);
 }
 

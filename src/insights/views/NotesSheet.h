@@ -11,7 +11,8 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
-class QTabBar;
+class ClampedText;
+class SegmentedPicker;
 class MarkdownText;
 class Spinner;
 namespace claude {
@@ -65,14 +66,16 @@ protected:
 private:
     void setStatus(const QString &status);
     void setWorking(bool working, bool rewriting = false);
+    //! The preview (0) or the editor (1).
+    void showMode(int index);
 
     Services m_services;
     Content m_content;
-    QTabBar *m_mode = nullptr;
+    SegmentedPicker *m_mode = nullptr;
     QStackedWidget *m_body = nullptr;
     QPlainTextEdit *m_editor = nullptr;
     MarkdownText *m_preview = nullptr;
-    QLabel *m_status = nullptr;
+    ClampedText *m_status = nullptr;
     Spinner *m_spinner = nullptr;
     QPushButton *m_rewriteButton = nullptr;
     QPushButton *m_commit = nullptr;
