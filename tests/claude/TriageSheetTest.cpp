@@ -3,8 +3,10 @@
 #include "FakeClaude.h"
 #include "TriageSamples.h"
 #include "support/QtPrinters.h"
+#include "platform/Theme.h"
 #include "ui/RowList.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -56,6 +58,16 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
     // the header is laid out.
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet.columnButton("Size")->isVisible());
+    // The header row in semibold caption type; the grid in callout type.
+    const QFont header = TriageSheet::headerFont();
+    EXPECT_EQ(header.weight(), QFont::DemiBold);
+    EXPECT_EQ(header.pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    const auto *issueHeader = sheet.findChild<QLabel *>(QStringLiteral("issueHeader"));
+    ASSERT_NE(issueHeader, nullptr);
+    EXPECT_EQ(issueHeader->text(), u"Issue");
+    EXPECT_EQ(issueHeader->font(), header);
+    EXPECT_EQ(sheet.columnButton("Size")->font(), header);
+    EXPECT_EQ(sheet.list()->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
     const QRect a = sheet.chipRect("A", "Size");
     const QRect b = sheet.chipRect("B", "Size");
     EXPECT_EQ(a.left(), b.left());
