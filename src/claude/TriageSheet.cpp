@@ -366,7 +366,11 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
     footerRow->addWidget(m_note, 1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setShortcut(Qt::Key_Escape);
+    // Focus on Cancel must not take Return from Apply.
+    cancel->setAutoDefault(false);
     m_apply = new QPushButton;
+    kit::prominent(m_apply);
+    // Drawn as the primary button and still the sheet's Return.
     m_apply->setDefault(true);
     footerRow->addWidget(cancel);
     footerRow->addWidget(m_apply);

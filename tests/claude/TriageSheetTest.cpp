@@ -43,6 +43,8 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
     EXPECT_TRUE(sheet.isWorking());
     EXPECT_EQ(sheet.applyButton()->text(), u"Apply 0");
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_TRUE(sheet.applyButton()->property("prominent").toBool()) << "Apply in the prominent style";
+    EXPECT_TRUE(sheet.applyButton()->isDefault());
     ASSERT_TRUE(turnUntil([&] { return !sheet.isWorking(); }));
 
     EXPECT_EQ(sheet.errorText(), u"1 suggestion named no issue of this list and was left out.");
