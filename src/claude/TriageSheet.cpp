@@ -494,9 +494,14 @@ void TriageSheet::rebuildHeader()
     agent->setFixedWidth(symbolSize);
     m_headerRow->addWidget(agent);
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        QPushButton *button = m_columnButtons.value(columns[c]);
-        button->setFixedWidth(chipWidths[c]);
-        m_headerRow->addWidget(button);
+        // The title stands at the column's leading edge, above the chips' own.
+        auto *cell = new QWidget;
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(0, 0, 0, 0);
+        cellRow->addWidget(m_columnButtons.value(columns[c]));
+        cellRow->addStretch();
+        cell->setFixedWidth(chipWidths[c]);
+        m_headerRow->addWidget(cell);
     }
     m_headerRow->addStretch();
 

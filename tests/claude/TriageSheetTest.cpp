@@ -107,6 +107,23 @@ TEST(TriageSheetTest, AReplyWithoutSuggestionsShowsWhatClaudeSaid)
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
 }
 
+TEST(TriageSheetTest, AColumnsTitleStandsAtItsLeadingEdgeAboveChipsWiderThanIt)
+{
+    FakeClaude fake;
+    fake.setReply("[{\"number\": 1, \"fields\": {\"Size\": \"Somewhere between medium and large\"}}]");
+    claude::ClaudeRunner runner{{}};
+    TriageSheet sheet(runner, triageSheetChoices(), QStringLiteral("Triage these"), {});
+    sheet.show();
+    ASSERT_TRUE(turnUntil([&] { return !sheet.isWorking(); }));
+    QCoreApplication::processEvents();
+    const QPushButton *title = sheet.columnButton("Size");
+    ASSERT_NE(title, nullptr);
+    const QRect chip = sheet.chipRect("A", "Size");
+    ASSERT_GT(chip.width(), title->sizeHint().width()) << "the chip is the column's widest";
+    EXPECT_EQ(title->width(), title->sizeHint().width()) << "the title keeps to its own width, not the column's";
+    EXPECT_EQ(title->mapTo(&sheet, QPoint(0, 0)).x(), sheet.list()->viewport()->mapTo(&sheet, chip.topLeft()).x());
+}
+
 TEST(TriageSheetTest, ATitleWithRoomShowsWholeAndOnePastItsRoomEndsWithAnEllipsis)
 {
     // Each title is the widest of its sheet, so its row gives it just the width it asks for.
