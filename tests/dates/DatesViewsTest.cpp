@@ -440,6 +440,19 @@ TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)
     m_store->setTimeZone(acme, mara.login, QStringLiteral("Europe/Oslo"));
     EXPECT_EQ(sheets[0]->sections()->personCalendar().timeZone, QTimeZone("Europe/Oslo"))
         << "the sheet follows the store";
+    EXPECT_EQ(sheets[0]->openProfile(), nullptr) << "a row that can show no person's page";
+
+    // Where the window can show a person, the sheet the menu opens offers it.
+    QWidget page;
+    QMenu pageMenu;
+    QString shown;
+    datesviews::addDatesMenuItem(pageMenu, environment(), acme, mara, &page, [&shown](const QString &login) { shown = login; })
+        ->trigger();
+    const auto onPage = page.findChildren<PersonDatesSheet *>();
+    ASSERT_EQ(onPage.size(), 1);
+    ASSERT_NE(onPage[0]->openProfile(), nullptr);
+    QTest::mouseClick(onPage[0]->openProfile(), Qt::LeftButton);
+    EXPECT_EQ(shown, mara.login);
 }
 
 TEST_F(DatesViewsTest, TheSheetShowsItsFooterWholeAtItsDefaultSize)
