@@ -55,7 +55,11 @@ std::optional<ColumnEnvironment> columnEnvironment(const detailpages::Context &c
         };
     if (context.personViews) {
         environment.personDates = context.personViews->makeDates;
-        environment.personMenu = context.personViews->addMenuItems;
+        // On the person's own page there is no other page of theirs to open.
+        if (const auto add = context.personViews->addMenuItems)
+            environment.personMenu = [add](QMenu &menu, const QString &org, const Person &person, QWidget *parent) {
+                add(menu, org, person, parent, {});
+            };
         environment.personTimeOff = context.personViews->makeTimeOff;
     }
     if (context.deliveryTimelines && context.deliveryTimelines->make) {

@@ -108,7 +108,8 @@ AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName
     inputRow->setSpacing(theme::spacing::standard);
     m_question = new QuestionField;
     m_ask = new QPushButton(QStringLiteral("Ask"));
-    m_ask->setDefault(true);
+    // The field sends on Return itself; the button is the page's primary action.
+    kit::prominent(m_ask);
     m_stop = new QPushButton(QStringLiteral("Stop"));
     m_newConversation = new QPushButton(QStringLiteral("New Conversation"));
     // The buttons stay level with the field's last line as it grows.

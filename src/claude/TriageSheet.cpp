@@ -89,8 +89,7 @@ public:
     //! The width the issue cell of `row` asks for.
     int issueWidth(const TriageRow &row) const
     {
-        const QFontMetrics metrics(m_view->font());
-        return metrics.horizontalAdvance(number(row)) + theme::spacing::standard + titleAdvance(row.title)
+        return numberAdvance(row) + theme::spacing::standard + titleAdvance(row.title)
             + (row.why ? theme::spacing::standard + symbolSize : 0);
     }
 
@@ -131,15 +130,17 @@ public:
         painter->setFont(m_view->font());
 
         // The issue: its number, its title and the symbol of Claude's reasons.
-        QRect text(cells.left(), cells.top(), metrics.horizontalAdvance(number(*row)), cells.height());
+        QRect text(cells.left(), cells.top(), numberAdvance(*row), cells.height());
+        painter->setFont(numberFont());
         painter->setPen(theme::color(ThemeColor::TextSecondary));
         painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, number(*row));
+        painter->setFont(m_view->font());
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->drawText(titleRect(cells, *row), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           shownTitle(option.rect, *row));
         const qreal ratio = painter->device()->devicePixelRatioF();
         if (row->why)
-            painter->drawPixmap(whyRect(cells, *row), Symbols::pixmap(u"info.circle", theme::color(ThemeColor::TextPrimary),
+            painter->drawPixmap(whyRect(cells, *row), Symbols::pixmap(u"info.circle", theme::color(ThemeColor::TextSecondary),
                                                                       QSize(symbolSize, symbolSize), ratio));
         if (row->agent)
             painter->drawPixmap(starRect(cells), Symbols::pixmap(u"star.fill", theme::color(ThemeColor::Orange),
@@ -210,6 +211,9 @@ protected:
 
 private:
     static QString number(const TriageRow &row) { return u'#' + QString::number(row.number); }
+    //! Issue numbers stand in figures of one width, so the titles after them line up.
+    QFont numberFont() const { return kit::withMonospacedDigits(m_view->font()); }
+    int numberAdvance(const TriageRow &row) const { return QFontMetrics(numberFont()).horizontalAdvance(number(row)); }
 
     //! The row below its divider.
     static QRect cellsOf(const QRect &rowRect) { return rowRect.adjusted(0, 1, 0, 0); }
@@ -221,14 +225,13 @@ private:
     }
     QRect titleRect(const QRect &cells, const TriageRow &row) const
     {
-        const int left = cells.left() + QFontMetrics(m_view->font()).horizontalAdvance(number(row)) + theme::spacing::standard;
+        const int left = cells.left() + numberAdvance(row) + theme::spacing::standard;
         const int right = cells.left() + m_issueWidth - (row.why ? theme::spacing::standard + symbolSize : 0);
         return {left, cells.top(), std::min(titleWidth, std::max(0, right - left)), cells.height()};
     }
     QRect whyRect(const QRect &cells, const TriageRow &row) const
     {
-        const QFontMetrics metrics(m_view->font());
-        const int titleLeft = cells.left() + metrics.horizontalAdvance(number(row)) + theme::spacing::standard;
+        const int titleLeft = cells.left() + numberAdvance(row) + theme::spacing::standard;
         const int left = titleLeft + titleAdvance(row.title) + theme::spacing::standard;
         return {std::min(left, cells.left() + m_issueWidth - symbolSize), cells.top() + (cells.height() - symbolSize) / 2,
                 symbolSize, symbolSize};
@@ -339,10 +342,11 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
     grid->setSpacing(0);
     m_header = new QWidget;
     m_headerRow = new QHBoxLayout(m_header);
-    m_headerRow->setContentsMargins(0, 0, 0, 0);
+    m_headerRow->setContentsMargins(0, 0, 0, 6);
     m_headerRow->setSpacing(columnSpacing);
     grid->addWidget(m_header);
     m_list = new RowListView(RowListView::Sizing::FitsContent);
+    m_list->setFont(theme::font(TextStyle::Callout));
     m_list->setModel(m_rows);
     m_delegate = new TriageRowDelegate(m_list, *m_rows);
     m_list->setItemDelegate(m_delegate);
@@ -362,7 +366,11 @@ TriageSheet::TriageSheet(claude::ClaudeRunner &runner, triage::Choices shown, Pr
     footerRow->addWidget(m_note, 1);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"));
     cancel->setShortcut(Qt::Key_Escape);
+    // Focus on Cancel must not take Return from Apply.
+    cancel->setAutoDefault(false);
     m_apply = new QPushButton;
+    kit::prominent(m_apply);
+    // Drawn as the primary button and still the sheet's Return.
     m_apply->setDefault(true);
     footerRow->addWidget(cancel);
     footerRow->addWidget(m_apply);
@@ -442,14 +450,17 @@ void TriageSheet::finish(const QStringList &sentences, const std::optional<QStri
     updateApply();
 }
 
+QFont TriageSheet::headerFont()
+{
+    return theme::font(TextStyle::Caption, QFont::DemiBold);
+}
+
 void TriageSheet::rebuildHeader()
 {
     const QStringList &columns = m_rows->columns();
     QList<int> chipWidths(columns.size(), 0);
     int issueWidth = 0;
-    const auto *title = kit::label(QStringLiteral("Issue"), TextStyle::Caption, ThemeColor::TextSecondary);
-    issueWidth = title->sizeHint().width();
-    delete title;
+    issueWidth = QFontMetrics(headerFont()).horizontalAdvance(QStringLiteral("Issue"));
     for (const TriageRow &row : m_rows->rows()) {
         issueWidth = std::max(issueWidth, m_delegate->issueWidth(row));
         for (qsizetype c = 0; c < row.chips.size() && c < chipWidths.size(); ++c)
@@ -467,21 +478,30 @@ void TriageSheet::rebuildHeader()
         const QString column = columns[c];
         auto *button = new QPushButton(kit::buttonText(columnTitle(column)));
         button->setFlat(true);
+        button->setFont(headerFont());
+        kit::setTextColor(button, ThemeColor::TextSecondary);
         button->setToolTip(QStringLiteral("Tick or untick ") + columnTitle(column) + QStringLiteral(" for every issue"));
         connect(button, &QPushButton::clicked, this, [this, column] { m_rows->toggleColumn(column); });
         m_columnButtons.insert(column, button);
         chipWidths[c] = std::max(chipWidths[c], button->sizeHint().width());
     }
     auto *issueHeader = kit::label(QStringLiteral("Issue"), TextStyle::Caption, ThemeColor::TextSecondary);
+    issueHeader->setObjectName(QStringLiteral("issueHeader"));
+    issueHeader->setFont(headerFont());
     issueHeader->setFixedWidth(issueWidth);
     m_headerRow->addWidget(issueHeader);
     QLabel *agent = star();
     agent->setFixedWidth(symbolSize);
     m_headerRow->addWidget(agent);
     for (qsizetype c = 0; c < columns.size(); ++c) {
-        QPushButton *button = m_columnButtons.value(columns[c]);
-        button->setFixedWidth(chipWidths[c]);
-        m_headerRow->addWidget(button);
+        // The title stands at the column's leading edge, above the chips' own.
+        auto *cell = new QWidget;
+        auto *cellRow = new QHBoxLayout(cell);
+        cellRow->setContentsMargins(0, 0, 0, 0);
+        cellRow->addWidget(m_columnButtons.value(columns[c]));
+        cellRow->addStretch();
+        cell->setFixedWidth(chipWidths[c]);
+        m_headerRow->addWidget(cell);
     }
     m_headerRow->addStretch();
 

@@ -4,6 +4,7 @@
 #include "claude/TriageRows.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QPointer>
 #include <QRect>
 
@@ -61,6 +62,8 @@ public:
     //! The issue's title as its row shows it.
     QString shownTitle(const QString &issueId) const;
     QPushButton *columnButton(const QString &column) const;
+    //! The grid's header row: "Issue" and the columns' titles.
+    static QFont headerFont();
     QString errorText() const;
     QString rawReply() const;
     //! The header's progress text while the sheet works; empty once it has stopped.

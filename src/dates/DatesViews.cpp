@@ -25,13 +25,13 @@ void registerSections(OrgSettingsSectionRegistry &sections, DatesEnvironment env
 }
 
 QAction *addDatesMenuItem(QMenu &menu, DatesEnvironment environment, const QString &org, const Person &person,
-                          QWidget *parent)
+                          QWidget *parent, std::function<void(const QString &)> showPerson)
 {
     return menu.addAction(QStringLiteral("Dates and Time Off"), parent,
-                          [environment, org, person, owner = QPointer<QWidget>(parent)] {
+                          [environment, org, person, owner = QPointer<QWidget>(parent), showPerson] {
                               if (!owner)
                                   return;
-                              auto *sheet = new PersonDatesSheet(environment, org, person, {}, owner);
+                              auto *sheet = new PersonDatesSheet(environment, org, person, showPerson, owner);
                               sheet->setAttribute(Qt::WA_DeleteOnClose);
                               sheet->open();
                           });
@@ -45,11 +45,13 @@ personSections(DatesEnvironment environment)
     };
 }
 
-std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)>
+std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent,
+                   const std::function<void(const QString &)> &showPerson)>
 personMenuItems(DatesEnvironment environment)
 {
-    return [environment](QMenu &menu, const QString &org, const Person &person, QWidget *parent) {
-        addDatesMenuItem(menu, environment, org, person, parent);
+    return [environment](QMenu &menu, const QString &org, const Person &person, QWidget *parent,
+                         const std::function<void(const QString &)> &showPerson) {
+        addDatesMenuItem(menu, environment, org, person, parent, showPerson);
     };
 }
 

@@ -15,6 +15,7 @@
 #include "org/SettingsPaneRows.h"
 #include "platform/Preferences.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "ui/Avatar.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
@@ -53,9 +54,17 @@ PersonDatesSections::PersonDatesSections(DatesEnvironment environment, QString o
 
     const settingsform::Section summary = settingsform::section(QStringLiteral("Summary"), page);
     m_summary = summary.form;
-    m_status = kit::label(QString());
-    m_summary->addRow(m_status);
+    m_statusRow = new QWidget;
+    auto *statusLine = new QHBoxLayout(m_statusRow);
+    statusLine->setContentsMargins(0, 0, 0, 0);
+    statusLine->setSpacing(6);
+    m_statusSymbol = new kit::SymbolView(QStringLiteral("circle.fill"), theme::color(ThemeColor::TextSecondary), 10, m_statusRow);
+    statusLine->addWidget(m_statusSymbol);
+    m_status = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, m_statusRow);
+    statusLine->addWidget(m_status, 1);
+    m_summary->addRow(m_statusRow);
     m_sick = kit::label(QString());
+    kit::useMonospacedDigits(m_sick);
     m_summary->addRow(QStringLiteral("Sick this year"), m_sick);
     m_nextTimeOff = kit::label(QString());
     m_summary->addRow(QStringLiteral("Next time off"), m_nextTimeOff);
@@ -218,10 +227,12 @@ void PersonDatesSections::refresh()
             + QStringLiteral(" (") + peopledates::kindLabel(day->absence).toLower() + u')';
         statusColor = dayOffColor(peopledates::tintOf(day->absence));
     }
-    m_summary->setRowVisible(m_status, !status.isEmpty());
-    m_status->setText(status.isEmpty() ? QString() : QStringLiteral("● ") + status);
-    if (statusColor)
+    m_summary->setRowVisible(m_statusRow, !status.isEmpty());
+    m_status->setText(status);
+    if (statusColor) {
         setColour(m_status, *statusColor);
+        m_statusSymbol->setSymbol(QStringLiteral("circle.fill"), *statusColor);
+    }
 
     const double taken = peopledates::daysOff(dates, yearStart, tomorrow, calendar, m_zone).value(Absence::Kind::Sick);
     const double booked = peopledates::daysOff(dates, tomorrow, yearEnd, calendar, m_zone).value(Absence::Kind::Sick);
@@ -318,11 +329,14 @@ PersonDatesSheet::PersonDatesSheet(DatesEnvironment environment, QString org, Pe
 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(20, 20, 20, 0);
+    header->setSpacing(8);
     if (environment.avatars)
         header->addWidget(new Avatar(person.avatarUrl, 26, *environment.avatars));
     const QString name = settingsrows::displayName(person);
     setWindowTitle(name);
-    header->addWidget(kit::label(name, TextStyle::Title3));
+    m_name = kit::label(name, TextStyle::Title3);
+    m_name->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    header->addWidget(m_name);
     header->addStretch();
     if (showPerson) {
         m_profile = new QPushButton(Symbols::icon(QStringLiteral("person.crop.circle")), QStringLiteral("Open Profile"));

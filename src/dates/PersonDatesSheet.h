@@ -28,6 +28,9 @@ class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 class TimeOffModel;
+namespace kit {
+class SymbolView;
+}
 
 //! A row of time off: its colour as a pill before its dates, its days and note beneath, and
 //! "Approve" (while only requested), "Edit" and "Remove".
@@ -75,6 +78,8 @@ public:
     std::optional<BankHolidayRegion> effectiveRegion() const;
 
     QLabel *status() const { return m_status; }
+    //! The filled circle before the status, in the status's colour.
+    kit::SymbolView *statusSymbol() const { return m_statusSymbol; }
     QLabel *sickThisYear() const { return m_sick; }
     QLabel *nextTimeOff() const { return m_nextTimeOff; }
     QLabel *nextBankHoliday() const { return m_nextBankHoliday; }
@@ -103,6 +108,8 @@ private:
     Person m_person;
     QTimeZone m_zone = QTimeZone::systemTimeZone();
     QFormLayout *m_summary = nullptr;
+    QWidget *m_statusRow = nullptr;
+    kit::SymbolView *m_statusSymbol = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_sick = nullptr;
     QLabel *m_nextTimeOff = nullptr;
@@ -138,6 +145,7 @@ public:
     PersonDatesSections *sections() const { return m_sections; }
     //! "Open Profile", present only where the window can show a person.
     QPushButton *openProfile() const { return m_profile; }
+    QLabel *nameLabel() const { return m_name; }
 
 protected:
     //! 560 points wide, and as tall as the sections need (560 at least) within the window it
@@ -148,6 +156,7 @@ private:
     PersonDatesSections *m_sections = nullptr;
     QScrollArea *m_scroll = nullptr;
     QPushButton *m_profile = nullptr;
+    QLabel *m_name = nullptr;
 };
 
 //! The organisation settings' list of people with something recorded, each opening their dates

@@ -67,3 +67,14 @@ void FlowLayout::setGeometry(const QRect &rect)
     for (qsizetype i = 0; i < m_items.size(); ++i)
         m_items[i]->setGeometry(placed[i].toRect());
 }
+
+FlowLegend::FlowLegend(QWidget *parent)
+    : QWidget(parent)
+    , m_flow(new FlowLayout(14, this))
+{
+}
+
+void FlowLegend::addEntry(QWidget *entry)
+{
+    m_flow->addWidget(entry);
+}

@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QList>
+#include <QWidget>
 
 //! A layout that sets its items side by side from the leading edge at their ideal sizes and wraps
 //! onto a new line (6 points below) when the next one would cross the trailing edge, like words.
@@ -30,4 +31,19 @@ private:
 
     QList<QLayoutItem *> m_items;
     double m_spacing;
+};
+
+//! The overview's legend: its entries in the order given, wrapped into as many lines as the width
+//! needs by a FlowLayout 14 points apart, with no frame, background or insets of its own.
+class FlowLegend final : public QWidget
+{
+public:
+    explicit FlowLegend(QWidget *parent = nullptr);
+
+    //! Appends `entry` after the entries already shown; the legend takes it over.
+    void addEntry(QWidget *entry);
+    FlowLayout *flow() const { return m_flow; }
+
+private:
+    FlowLayout *m_flow;
 };

@@ -164,8 +164,7 @@ StageBlock::StageBlock(QWidget *parent)
     column->addWidget(kit::label(QStringLiteral("Where cycle time goes"), TextStyle::Headline, ThemeColor::TextPrimary, this));
     m_bar = new StageBar(this);
     column->addWidget(m_bar);
-    m_legend = new QWidget(this);
-    new FlowLayout(14, m_legend);
+    m_legend = new FlowLegend(this);
     column->addWidget(m_legend);
     column->addWidget(kit::label(QStringLiteral("Bars are the median of each stage, so they needn't add up to the median "
                                                 "cycle time. Stages most PRs skip show how often they happen and their "
@@ -189,10 +188,10 @@ void StageBlock::setStages(const QList<deliverytiles::StageEntry> &stages)
             if (index < m_stages.size())
                 Q_EMIT activated(m_stages[index].drill);
         });
-        m_legend->layout()->addWidget(entry);
+        m_legend->addEntry(entry);
         m_entries.append(entry);
     }
     for (qsizetype i = 0; i < stages.size(); ++i)
         m_entries[i]->setStage(stages[i]);
-    m_legend->layout()->invalidate();
+    m_legend->flow()->invalidate();
 }

@@ -7,6 +7,7 @@
 
 #include <QPushButton>
 
+class FlowLegend;
 namespace kit {
 class Label;
 }
@@ -77,6 +78,6 @@ Q_SIGNALS:
 private:
     QList<deliverytiles::StageEntry> m_stages;
     StageBar *m_bar = nullptr;
-    QWidget *m_legend = nullptr;
+    FlowLegend *m_legend = nullptr;
     QList<StageLegendEntry *> m_entries;
 };

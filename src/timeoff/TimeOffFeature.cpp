@@ -7,6 +7,7 @@
 #include "foundation/AsyncGuard.h"
 #include "leave/LeaveSections.h"
 #include "org/OrgConfigStore.h"
+#include "org/OrgSelections.h"
 #include "org/OrgSettingsSections.h"
 #include "org/OrgStore.h"
 #include "platform/Preferences.h"
@@ -27,15 +28,21 @@ namespace timeoffviews {
 
 namespace {
 
+using Navigate = std::function<void(const DetailSelection &)>;
+
 DatesEnvironment datesEnvironment(Shell &shell)
 {
     return DatesEnvironment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(), shell.get<BankHolidayStore>(),
                             shell.find<AvatarCache>(),     shell.find<Preferences>(),   shell.find<PersonDatesExtras>()};
 }
 
-void openDates(Shell &shell, const QString &org, const Person &person, QWidget *parent)
+//! Opens someone's dates; where the window can show a person (`navigate`), the sheet offers to.
+void openDates(Shell &shell, const Navigate &navigate, const QString &org, const Person &person, QWidget *parent)
 {
-    auto *sheet = new PersonDatesSheet(datesEnvironment(shell), org, person, {}, parent);
+    std::function<void(const QString &)> showPerson;
+    if (navigate)
+        showPerson = [navigate](const QString &login) { navigate(PersonSelection{login}); };
+    auto *sheet = new PersonDatesSheet(datesEnvironment(shell), org, person, std::move(showPerson), parent);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->open();
 }
@@ -50,12 +57,12 @@ QWidget *openAbsence(Shell &shell, const QString &org, const Absence &absence, c
     return sheet;
 }
 
-LeaveEnvironment leaveEnvironment(Shell &shell)
+LeaveEnvironment leaveEnvironment(Shell &shell, const Navigate &navigate = {})
 {
     LeaveEnvironment environment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(), shell.get<BankHolidayStore>()};
     environment.avatars = shell.find<AvatarCache>();
-    environment.showDates = [&shell](const QString &org, const Person &person, QWidget *parent) {
-        openDates(shell, org, person, parent);
+    environment.showDates = [&shell, navigate](const QString &org, const Person &person, QWidget *parent) {
+        openDates(shell, navigate, org, person, parent);
     };
     environment.editAbsence = [&shell](const QString &org, const Person &person, const Absence &absence, QWidget *parent) {
         openAbsence(shell, org, absence, person, {}, parent);
@@ -63,13 +70,13 @@ LeaveEnvironment leaveEnvironment(Shell &shell)
     return environment;
 }
 
-CalendarEnvironment calendarEnvironment(Shell &shell)
+CalendarEnvironment calendarEnvironment(Shell &shell, const Navigate &navigate = {})
 {
     CalendarEnvironment environment{shell.get<PeopleDatesStore>(), shell.get<OrgConfigStore>(),
                                     shell.get<BankHolidayStore>(), shell.get<Preferences>()};
     environment.avatars = shell.find<AvatarCache>();
-    environment.showDates = [&shell](const QString &org, const Person &person, QWidget *parent) {
-        openDates(shell, org, person, parent);
+    environment.showDates = [&shell, navigate](const QString &org, const Person &person, QWidget *parent) {
+        openDates(shell, navigate, org, person, parent);
     };
     environment.openAbsence = [&shell](const QString &org, const Absence &absence, const Person &person,
                                        const QList<Person> &choosable, QWidget *parent) {
@@ -133,13 +140,14 @@ void registerFeature(Shell &shell)
                  return placeholder;
              }
              const QString org = environment.org;
+             const Navigate navigate = environment.navigate;
              const QPointer<const TeamChoice> team = environment.team;
              const auto teamID = [team]() -> std::optional<QString> { return team ? team->id() : std::nullopt; };
              auto *frame = new WorkloadFrame(
                  shell.get<WorkloadCache>(), shell.get<OrgStore>(), org, teamID(), peopleitems::peoplePage,
-                 [&shell, org, teamID](QWidget *host) -> QWidget * {
+                 [&shell, org, teamID, navigate](QWidget *host) -> QWidget * {
                      WorkloadCache &workloads = shell.get<WorkloadCache>();
-                     auto *page = new TimeOffPage(calendarEnvironment(shell), leaveEnvironment(shell), org,
+                     auto *page = new TimeOffPage(calendarEnvironment(shell, navigate), leaveEnvironment(shell, navigate), org,
                                                   peopleOf(workloads.workload(org, teamID())), host);
                      // A new snapshot or another team changes who is in view, not what the user chose.
                      const auto follow = [page, &workloads, org, teamID] {

@@ -7,6 +7,7 @@
 #include "issues/IssueStore.h"
 #include "metrics/MetricsWindow.h"
 #include "platform/OpenUrl.h"
+#include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
@@ -129,11 +130,18 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     m_footer->setContentsMargins(14, 6, 14, 8);
     column->addWidget(m_footer);
 
+    // The bar brings its own divider, so nothing rules off the list while nothing is selected.
     m_selectionBar = new QWidget(this);
-    auto *bar = new QHBoxLayout(m_selectionBar);
+    auto *barColumn = new QVBoxLayout(m_selectionBar);
+    barColumn->setContentsMargins(0, 0, 0, 0);
+    barColumn->setSpacing(0);
+    barColumn->addWidget(kit::divider(Qt::Horizontal, m_selectionBar));
+    auto *bar = new QHBoxLayout;
+    barColumn->addLayout(bar);
     bar->setContentsMargins(16, 10, 16, 10);
     bar->setSpacing(12);
     m_selected = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, m_selectionBar);
+    kit::useMonospacedDigits(m_selected);
     bar->addWidget(m_selected);
     m_selectAll = new QPushButton(m_selectionBar);
     bar->addWidget(m_selectAll);
@@ -142,9 +150,12 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     bar->addStretch(1);
     m_add = new QToolButton(m_selectionBar);
     m_add->setPopupMode(QToolButton::InstantPopup);
+    m_add->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_add->setIcon(Symbols::icon(u"plus.rectangle.on.rectangle"));
+    // The stretch gives way first: the board menu's label is never cut.
+    m_add->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_add->setMenu(new QMenu(m_add));
     bar->addWidget(m_add);
-    column->addWidget(kit::divider(Qt::Horizontal, this));
     column->addWidget(m_selectionBar);
 
     connect(m_bar, &IssueFilterBar::filtersEdited, m_model, &OffBoardModel::setFilters);
@@ -202,7 +213,7 @@ std::unique_ptr<QMenu> OffBoardPage::menuFor(const QModelIndex &index)
     const IssueRecord *record = m_model->recordAt(index);
     const QList<const IssueRecord *> issues = m_model->menuIssues(record ? std::optional(record->id) : std::nullopt);
     auto menu = std::make_unique<QMenu>();
-    QMenu *boards = menu->addMenu(offboard::addMenuLabel(issues.size()));
+    QMenu *boards = menu->addMenu(Symbols::icon(u"plus.rectangle.on.rectangle"), offboard::addMenuLabel(issues.size()));
     fillBoardMenu(boards, issues);
     boards->setEnabled(!issues.isEmpty() && !m_model->boards().isEmpty());
     if (issues.size() == 1) {

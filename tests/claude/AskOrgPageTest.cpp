@@ -65,6 +65,7 @@ TEST_F(AskOrgPageTest, AnEmptyConversationOffersTheExamples)
     EXPECT_TRUE(texts.join(u'\n').contains(QStringLiteral("delivery for the last 30 days and before")));
     EXPECT_EQ(page.placeholder(), u"Ask about the org");
     EXPECT_FALSE(page.askButton()->isEnabled());
+    EXPECT_TRUE(page.askButton()->property("prominent").toBool()) << "Ask is the primary button";
     EXPECT_TRUE(page.newConversationButton()->isHidden());
 }
 

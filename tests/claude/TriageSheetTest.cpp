@@ -3,8 +3,10 @@
 #include "FakeClaude.h"
 #include "TriageSamples.h"
 #include "support/QtPrinters.h"
+#include "platform/Theme.h"
 #include "ui/RowList.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,6 +43,8 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
     EXPECT_TRUE(sheet.isWorking());
     EXPECT_EQ(sheet.applyButton()->text(), u"Apply 0");
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
+    EXPECT_TRUE(sheet.applyButton()->property("prominent").toBool()) << "Apply in the prominent style";
+    EXPECT_TRUE(sheet.applyButton()->isDefault());
     ASSERT_TRUE(turnUntil([&] { return !sheet.isWorking(); }));
 
     EXPECT_EQ(sheet.errorText(), u"1 suggestion named no issue of this list and was left out.");
@@ -56,6 +60,16 @@ TEST(TriageSheetTest, ShowsChipsThatTickAndApplyWhatIsTicked)
     // the header is laid out.
     QCoreApplication::processEvents();
     ASSERT_TRUE(sheet.columnButton("Size")->isVisible());
+    // The header row in semibold caption type; the grid in callout type.
+    const QFont header = TriageSheet::headerFont();
+    EXPECT_EQ(header.weight(), QFont::DemiBold);
+    EXPECT_EQ(header.pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    const auto *issueHeader = sheet.findChild<QLabel *>(QStringLiteral("issueHeader"));
+    ASSERT_NE(issueHeader, nullptr);
+    EXPECT_EQ(issueHeader->text(), u"Issue");
+    EXPECT_EQ(issueHeader->font(), header);
+    EXPECT_EQ(sheet.columnButton("Size")->font(), header);
+    EXPECT_EQ(sheet.list()->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
     const QRect a = sheet.chipRect("A", "Size");
     const QRect b = sheet.chipRect("B", "Size");
     EXPECT_EQ(a.left(), b.left());
@@ -91,6 +105,23 @@ TEST(TriageSheetTest, AReplyWithoutSuggestionsShowsWhatClaudeSaid)
     EXPECT_EQ(sheet.errorText(), notAListSentence);
     EXPECT_EQ(sheet.rawReply(), u"Sorry, I can't.");
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
+}
+
+TEST(TriageSheetTest, AColumnsTitleStandsAtItsLeadingEdgeAboveChipsWiderThanIt)
+{
+    FakeClaude fake;
+    fake.setReply("[{\"number\": 1, \"fields\": {\"Size\": \"Somewhere between medium and large\"}}]");
+    claude::ClaudeRunner runner{{}};
+    TriageSheet sheet(runner, triageSheetChoices(), QStringLiteral("Triage these"), {});
+    sheet.show();
+    ASSERT_TRUE(turnUntil([&] { return !sheet.isWorking(); }));
+    QCoreApplication::processEvents();
+    const QPushButton *title = sheet.columnButton("Size");
+    ASSERT_NE(title, nullptr);
+    const QRect chip = sheet.chipRect("A", "Size");
+    ASSERT_GT(chip.width(), title->sizeHint().width()) << "the chip is the column's widest";
+    EXPECT_EQ(title->width(), title->sizeHint().width()) << "the title keeps to its own width, not the column's";
+    EXPECT_EQ(title->mapTo(&sheet, QPoint(0, 0)).x(), sheet.list()->viewport()->mapTo(&sheet, chip.topLeft()).x());
 }
 
 TEST(TriageSheetTest, ATitleWithRoomShowsWholeAndOnePastItsRoomEndsWithAnEllipsis)

@@ -21,8 +21,12 @@
 #include "foundation/Files.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "storage/UserDatabase.h"
 #include "support/QtPrinters.h"
+#include "ui/Kit.h"
+
+#include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +322,7 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     EXPECT_EQ(sections.timeOffModel()->rowCount(), 0);
     EXPECT_TRUE(sections.timeOffList()->isHidden());
     EXPECT_EQ(sections.sickThisYear()->text(), u"0 days");
+    EXPECT_TRUE(digitsOfOneWidth(sections.sickThisYear()->font()));
     EXPECT_TRUE(sections.timeOffFooter()->text().startsWith(u"Kept only in Dovrin on this computer"));
     EXPECT_FALSE(sections.timeOffFooter()->text().contains(u"Mac"));
     // It names the pages that show the days off.
@@ -334,7 +339,13 @@ TEST_F(DatesViewsTest, APersonsSectionsListTimeOffRemoveItAndSayWhereItIsKept)
     ASSERT_EQ(sections.timeOffModel()->rowCount(), 1);
     EXPECT_FALSE(sections.timeOffList()->isHidden());
     // The cached years hold no bank holiday today, so the absence gives the status.
-    EXPECT_EQ(sections.status()->text(), u"● Off today (holiday)");
+    EXPECT_EQ(sections.status()->text(), u"Off today (holiday)");
+    // The dot is the circle symbol in the label's colour, not a character of the text.
+    ASSERT_NE(sections.statusSymbol(), nullptr);
+    EXPECT_TRUE(sections.statusSymbol()->isVisibleTo(&sections));
+    EXPECT_EQ(sections.statusSymbol()->symbol(), u"circle.fill");
+    EXPECT_EQ(sections.statusSymbol()->tint(), dayOffColor(TimelineMark::Tint::Holiday));
+    EXPECT_EQ(sections.status()->palette().color(QPalette::WindowText), dayOffColor(TimelineMark::Tint::Holiday));
 
     RowListView *list = sections.timeOffList();
     const QModelIndex row = sections.timeOffModel()->index(0);
@@ -429,6 +440,19 @@ TEST_F(DatesViewsTest, APersonRowsMenuOpensTheirDatesSheet)
     m_store->setTimeZone(acme, mara.login, QStringLiteral("Europe/Oslo"));
     EXPECT_EQ(sheets[0]->sections()->personCalendar().timeZone, QTimeZone("Europe/Oslo"))
         << "the sheet follows the store";
+    EXPECT_EQ(sheets[0]->openProfile(), nullptr) << "a row that can show no person's page";
+
+    // Where the window can show a person, the sheet the menu opens offers it.
+    QWidget page;
+    QMenu pageMenu;
+    QString shown;
+    datesviews::addDatesMenuItem(pageMenu, environment(), acme, mara, &page, [&shown](const QString &login) { shown = login; })
+        ->trigger();
+    const auto onPage = page.findChildren<PersonDatesSheet *>();
+    ASSERT_EQ(onPage.size(), 1);
+    ASSERT_NE(onPage[0]->openProfile(), nullptr);
+    QTest::mouseClick(onPage[0]->openProfile(), Qt::LeftButton);
+    EXPECT_EQ(shown, mara.login);
 }
 
 TEST_F(DatesViewsTest, TheSheetShowsItsFooterWholeAtItsDefaultSize)
@@ -586,6 +610,10 @@ TEST_F(DatesViewsTest, OpenProfileShowsThePersonOnTheirTimeOffCalendar)
     sheet.show();
     ASSERT_NE(sheet.openProfile(), nullptr);
     EXPECT_EQ(sheet.openProfile()->toolTip(), u"Show Mara Lind's time off calendar and report");
+    ASSERT_NE(sheet.nameLabel(), nullptr);
+    EXPECT_EQ(sheet.nameLabel()->text(), u"Mara Lind");
+    EXPECT_EQ(sheet.nameLabel()->font().weight(), QFont::DemiBold) << "the name in title-3 semibold";
+    EXPECT_EQ(sheet.nameLabel()->font().pointSizeF(), theme::font(TextStyle::Title3).pointSizeF());
     QTest::mouseClick(sheet.openProfile(), Qt::LeftButton);
     EXPECT_EQ(shown, mara.login);
     EXPECT_EQ(m_preferences.stringValue(QStringLiteral("personPart")), personwork::partText(personwork::Part::TimeOff));

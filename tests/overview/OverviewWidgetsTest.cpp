@@ -264,6 +264,30 @@ TEST(FlowLayoutTest, WidgetsWrapAtTheTrailingEdge)
     EXPECT_EQ(flow->sizeHint(), QSize(148, 20));
 }
 
+TEST(FlowLegendTest, EntriesKeepTheirOrderAndWrapFourteenPointsApartWithNoInsets)
+{
+    FlowLegend legend;
+    QList<QWidget *> entries;
+    for (int i = 0; i < 3; ++i) {
+        auto *entry = new QWidget;
+        entry->setFixedSize(40, 20);
+        legend.addEntry(entry);
+        entries.append(entry);
+    }
+    EXPECT_EQ(legend.flow()->itemSpacing(), 14);
+    EXPECT_EQ(legend.contentsMargins(), QMargins());
+    EXPECT_EQ(legend.flow()->contentsMargins(), QMargins());
+    EXPECT_FALSE(legend.autoFillBackground());
+    ASSERT_TRUE(legend.hasHeightForWidth());
+    EXPECT_EQ(legend.heightForWidth(100), 46);
+    legend.resize(100, 46);
+    legend.flow()->setGeometry(legend.rect());
+    EXPECT_EQ(entries[0]->parentWidget(), &legend);
+    EXPECT_EQ(entries[0]->geometry(), QRect(0, 0, 40, 20));
+    EXPECT_EQ(entries[1]->geometry(), QRect(54, 0, 40, 20));
+    EXPECT_EQ(entries[2]->geometry(), QRect(0, 26, 40, 20));
+}
+
 TEST(StageBlockTest, SegmentsFollowTheMediansAndTheLegendOpensEachStage)
 {
     StageBlock block;

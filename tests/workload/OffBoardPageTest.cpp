@@ -7,12 +7,14 @@
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueListFixture.h"
 #include "issues/SimIssueRecords.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/QtPrinters.h"
 #include "ui/AvatarCache.h"
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QPushButton>
@@ -98,6 +100,32 @@ TEST_F(OffBoardPageTest, AnArrowKeySelectsAtOnceAndTheSelectionBarFollowsInTheNe
     QCoreApplication::processEvents();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, list->visualRect(list->currentIndex()).center());
     EXPECT_TRUE(shown->selectionBar()->isHidden());
+}
+
+TEST_F(OffBoardPageTest, TheSelectionBarRulesItselfOffAndNeverCutsTheBoardMenu)
+{
+    auto shown = page();
+    ASSERT_EQ(shown->model().rowCount(), 3);
+    toggleRow(*shown, shown->model().rows().at(0).reference.id);
+    QWidget *bar = shown->selectionBar();
+    ASSERT_FALSE(bar->isHidden());
+    EXPECT_TRUE(digitsOfOneWidth(bar->findChildren<QLabel *>().first()->font()));
+
+    QToolButton *add = shown->addButton();
+    EXPECT_EQ(add->text(), QStringLiteral("Add to Board"));
+    EXPECT_FALSE(add->icon().isNull()) << "the board menu shows its symbol";
+    EXPECT_EQ(add->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+
+    // Narrower than the bar's controls want: the stretch gives way, the board menu does not.
+    shown->resize(360, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GE(add->width(), add->sizeHint().width());
+
+    // The divider across the bar's top comes and goes with it.
+    QWidget *rule = bar->childAt(bar->width() / 2, 0);
+    ASSERT_NE(rule, nullptr);
+    EXPECT_LE(rule->height(), 1);
+    EXPECT_NE(rule, static_cast<QWidget *>(add));
 }
 
 TEST_F(OffBoardPageTest, AddingTwoIssuesWhileGitHubRefusesOneAddsOnlyTheOther)

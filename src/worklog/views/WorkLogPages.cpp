@@ -39,9 +39,13 @@ ActivityMenus menus(const Stores &stores, const PageEnvironment &environment, QW
     const auto addPersonItems = stores.addPersonMenuItems;
     const auto addOpenElsewhere = environment.addOpenElsewhere;
     const QPointer<QWidget> owner(parent);
-    menus.person = [addPersonItems, addOpenElsewhere, org, owner](QMenu &menu, const Person &person) {
+    // The sheets these items open can show the person's page where the window has one.
+    std::function<void(const QString &)> showPerson;
+    if (const auto navigate = environment.navigate)
+        showPerson = [navigate](const QString &login) { navigate(PersonSelection{login}); };
+    menus.person = [addPersonItems, addOpenElsewhere, org, owner, showPerson](QMenu &menu, const Person &person) {
         if (addPersonItems && owner)
-            addPersonItems(menu, org, person, owner);
+            addPersonItems(menu, org, person, owner, showPerson);
         if (addOpenElsewhere) {
             if (!menu.isEmpty())
                 menu.addSeparator();

@@ -52,7 +52,9 @@ struct Stores
     claude::ClaudeRunner *claude = nullptr;
     AvatarCache *avatars = nullptr;
     //! Puts a person's own items ("Dates and Time Off") into a menu of theirs; unset: none.
-    std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent)> addPersonMenuItems = {};
+    std::function<void(QMenu &menu, const QString &org, const Person &person, QWidget *parent,
+                       const std::function<void(const QString &)> &showPerson)>
+        addPersonMenuItems = {};
 };
 
 //! The page of a work-log pull request, named by reference: merged and closed ones are not in the
