@@ -5,6 +5,7 @@
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPrompts.h"
 #include "sessions/SessionStore.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -14,9 +15,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace {
 
 const QColor failureRed(208, 59, 59);
+
+// The staged paths take at most three lines; a failure is shown whole.
+constexpr int pathLines = 3;
+constexpr int wholeText = std::numeric_limits<int>::max() / 2;
 
 QStringList stagedPaths(const WorktreeChanges &worktree)
 {
@@ -48,8 +55,9 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
     setFixedWidth(480);
     setWindowTitle(QStringLiteral("Commit"));
     auto *column = new QVBoxLayout(this);
-    m_header = kit::label(headerText(int(stagedPaths(worktree).size()), worktree.name), TextStyle::Headline,
-                          ThemeColor::TextPrimary, this);
+    // Over two lines at most, a long worktree name cut with "…": the sheet keeps its width.
+    m_header = new ClampedText(headerText(int(stagedPaths(worktree).size()), worktree.name), 2, this);
+    kit::setTextStyle(m_header, TextStyle::Headline, ThemeColor::TextPrimary);
     m_header->setObjectName(QStringLiteral("commitHeader"));
     column->addWidget(m_header);
     m_message = new QPlainTextEdit(this);
@@ -59,9 +67,9 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
     m_message->setMinimumHeight(3 * line + 12);
     m_message->setMaximumHeight(8 * line + 12);
     column->addWidget(m_message);
-    m_footer = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    m_footer = new ClampedText(QString(), pathLines, this);
+    kit::setTextStyle(m_footer, TextStyle::Caption, ThemeColor::TextSecondary);
     m_footer->setObjectName(QStringLiteral("commitFooter"));
-    m_footer->setMaximumHeight(3 * m_footer->fontMetrics().lineSpacing() + 2);
     column->addWidget(m_footer);
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -93,12 +101,14 @@ void CommitSheet::update()
     m_commit->setEnabled(!m_committing && !m_message->toPlainText().trimmed().isEmpty());
     m_ask->setEnabled(!m_committing && m_environment.store.isTerminalRunning(m_session.id));
     if (m_error) {
-        m_footer->setText(*m_error);
+        m_footer->setMaxLines(wholeText);
+        m_footer->setFullText(*m_error);
         QPalette palette = m_footer->palette();
         palette.setColor(QPalette::WindowText, failureRed);
         m_footer->setPalette(palette);
     } else {
-        m_footer->setText(stagedPaths(m_worktree).join(QStringLiteral(", ")));
+        m_footer->setMaxLines(pathLines);
+        m_footer->setFullText(stagedPaths(m_worktree).join(QStringLiteral(", ")));
         kit::setTextColor(m_footer, ThemeColor::TextSecondary);
     }
 }
