@@ -7,6 +7,7 @@
 #include "issues/ItemSelections.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
+#include "platform/OpenUrl.h"
 #include "ui/PathLabel.h"
 #include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionTabBar.h"
@@ -16,7 +17,6 @@
 #include "ui/SettingsForm.h"
 #include "ui/ScreenFit.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -136,11 +136,10 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     buttonRow->setContentsMargins(0, 0, 0, 0);
     const std::optional<QString> local = sessionpaths::localFolderPath(session, m_environment.preferences);
     if (local) {
-        // The desktop's file manager shows the folder.
+        // The desktop's file manager shows the folder selected in the one that holds it.
         m_showFolder = new QPushButton(QStringLiteral("Show in Files"), buttons);
         m_showFolder->setObjectName(QStringLiteral("showFolder"));
-        connect(m_showFolder, &QPushButton::clicked, this,
-                [path = *local] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        connect(m_showFolder, &QPushButton::clicked, this, [path = *local] { desktop::revealInFileManager(path); });
         buttonRow->addWidget(m_showFolder);
     }
     buttonRow->addStretch();
