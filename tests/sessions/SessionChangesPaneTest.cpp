@@ -29,6 +29,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -485,6 +486,36 @@ TEST_F(SessionChangesPaneTest, TheCommitSheetCommitsOnceAndKeepsAFailure)
 
 // Many staged files and a long worktree name keep to the sheet's width: the paths over three
 // lines and the header over two, each cut with "…" and whole on hover.
+// The message starts three lines tall and grows with what is typed, up to eight lines.
+TEST_F(SessionChangesPaneTest, TheCommitMessageGrowsFromThreeToEightLines)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    reload();
+    CommitSheet sheet(environment, session, changes, changes.worktrees()[0]);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QPlainTextEdit *message = sheet.message();
+    const auto heightFor = [&](int lines) {
+        QStringList text;
+        for (int i = 0; i < lines; ++i)
+            text.append(QStringLiteral("line %1").arg(i + 1));
+        message->setPlainText(text.join(u'\n'));
+        QCoreApplication::processEvents();
+        return message->height();
+    };
+    const int line = message->fontMetrics().lineSpacing();
+    const int empty = heightFor(0);
+    EXPECT_EQ(heightFor(1), empty);
+    EXPECT_EQ(heightFor(3), empty);
+    EXPECT_LT(empty, 4 * line) << "three lines, not the editor's own height";
+    EXPECT_EQ(heightFor(5), empty + 2 * line);
+    const int eight = heightFor(8);
+    EXPECT_EQ(eight, empty + 5 * line);
+    EXPECT_EQ(heightFor(20), eight) << "no taller than eight lines";
+    EXPECT_GT(message->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    EXPECT_EQ(heightFor(2), empty) << "and it shrinks again";
+}
+
 TEST_F(SessionChangesPaneTest, TheCommitSheetCutsLongPathsAndNamesToItsWidth)
 {
     WorktreeChanges tree;

@@ -8,6 +8,7 @@
 #include "ui/ClampedText.h"
 #include "ui/Kit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -63,10 +66,10 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
     m_message = new QPlainTextEdit(this);
     m_message->setObjectName(QStringLiteral("commitMessage"));
     m_message->setPlaceholderText(QStringLiteral("Message"));
-    const int line = m_message->fontMetrics().lineSpacing();
-    m_message->setMinimumHeight(3 * line + 12);
-    m_message->setMaximumHeight(8 * line + 12);
     column->addWidget(m_message);
+    connect(m_message->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &CommitSheet::fitMessage);
+    fitMessage();
     m_footer = new ClampedText(QString(), pathLines, this);
     kit::setTextStyle(m_footer, TextStyle::Caption, ThemeColor::TextSecondary);
     m_footer->setObjectName(QStringLiteral("commitFooter"));
@@ -94,6 +97,15 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
             update();
     });
     update();
+}
+
+void CommitSheet::fitMessage()
+{
+    // A plain text's layout measures its height in lines, wrapped lines counted.
+    const int lines = std::clamp(int(std::ceil(m_message->document()->size().height())), 3, 8);
+    const int margins = int(std::ceil(2 * m_message->document()->documentMargin())) + 2 * m_message->frameWidth()
+                        + m_message->contentsMargins().top() + m_message->contentsMargins().bottom();
+    m_message->setFixedHeight(lines * m_message->fontMetrics().lineSpacing() + margins);
 }
 
 void CommitSheet::update()

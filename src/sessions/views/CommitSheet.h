@@ -40,6 +40,8 @@ public:
 
 private:
     void update();
+    //! As tall as the message's lines, from three to eight; longer messages scroll.
+    void fitMessage();
     void commit();
     void askClaude();
 
