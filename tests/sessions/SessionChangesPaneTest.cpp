@@ -495,24 +495,31 @@ TEST_F(SessionChangesPaneTest, TheCommitMessageGrowsFromThreeToEightLines)
     sheet.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
     QPlainTextEdit *message = sheet.message();
+    // Typed, as the user writes it: a line at a time.
     const auto heightFor = [&](int lines) {
-        QStringList text;
-        for (int i = 0; i < lines; ++i)
-            text.append(QStringLiteral("line %1").arg(i + 1));
-        message->setPlainText(text.join(u'\n'));
+        message->clear();
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                QTest::keyClick(message, Qt::Key_Return);
+            QTest::keyClicks(message, QStringLiteral("line %1").arg(i + 1));
+        }
         QCoreApplication::processEvents();
         return message->height();
     };
-    const int line = message->fontMetrics().lineSpacing();
+    const auto scrolls = [&] { return message->verticalScrollBar()->maximum() > 0; };
     const int empty = heightFor(0);
     EXPECT_EQ(heightFor(1), empty);
     EXPECT_EQ(heightFor(3), empty);
-    EXPECT_LT(empty, 4 * line) << "three lines, not the editor's own height";
-    EXPECT_EQ(heightFor(5), empty + 2 * line);
+    EXPECT_FALSE(scrolls());
+    EXPECT_LT(empty, QPlainTextEdit().sizeHint().height()) << "three lines, not the editor's own height";
+    const int five = heightFor(5);
+    EXPECT_GT(five, empty);
+    EXPECT_FALSE(scrolls()) << "five lines show whole";
     const int eight = heightFor(8);
-    EXPECT_EQ(eight, empty + 5 * line);
+    EXPECT_GT(eight, five);
+    EXPECT_FALSE(scrolls()) << "eight lines show whole";
     EXPECT_EQ(heightFor(20), eight) << "no taller than eight lines";
-    EXPECT_GT(message->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+    EXPECT_TRUE(scrolls()) << "the rest scrolls";
     EXPECT_EQ(heightFor(2), empty) << "and it shrinks again";
 }
 

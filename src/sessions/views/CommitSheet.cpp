@@ -10,6 +10,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -101,11 +104,17 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
 
 void CommitSheet::fitMessage()
 {
-    // A plain text's layout measures its height in lines, wrapped lines counted.
-    const int lines = std::clamp(int(std::ceil(m_message->document()->size().height())), 3, 8);
-    const int margins = int(std::ceil(2 * m_message->document()->documentMargin())) + 2 * m_message->frameWidth()
-                        + m_message->contentsMargins().top() + m_message->contentsMargins().bottom();
-    m_message->setFixedHeight(lines * m_message->fontMetrics().lineSpacing() + margins);
+    // A plain text's layout measures its height in lines, wrapped lines counted. A line takes what
+    // the laid-out text gives it, which some font engines round up from the font's own spacing:
+    // that spacing alone would scroll a message that should fit.
+    QTextDocument *document = m_message->document();
+    const int shown = std::clamp(int(std::ceil(document->size().height())), 3, 8);
+    qreal perLine = QFontMetricsF(m_message->font()).lineSpacing();
+    if (const QTextLayout *laid = document->firstBlock().layout(); laid && laid->lineCount() > 0)
+        perLine = std::max(perLine, laid->lineAt(0).height());
+    const int margins = 2 * m_message->frameWidth() + m_message->contentsMargins().top()
+                        + m_message->contentsMargins().bottom();
+    m_message->setFixedHeight(int(std::ceil(shown * perLine + 2 * document->documentMargin())) + margins + 1);
 }
 
 void CommitSheet::update()
