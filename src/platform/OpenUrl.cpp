@@ -1,5 +1,7 @@
 #include "platform/OpenUrl.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -38,6 +40,28 @@ bool openUrl(const QUrl &url)
     if (!isOpenableUrl(url))
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+void revealInFileManager(const QString &path, QDBusConnection bus, std::function<void(const QUrl &)> fallback)
+{
+    const QUrl item = QUrl::fromLocalFile(path);
+    if (!fallback)
+        fallback = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!bus.isConnected()) {
+        fallback(item);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(fileManagerService, fileManagerPath, fileManagerService,
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{item.toString(QUrl::FullyEncoded)} << QString();
+    // Asked without waiting: a file manager that is slow to start must not hold the window up.
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [item, fallback = std::move(fallback)](QDBusPendingCallWatcher *done) {
+                         if (done->isError())
+                             fallback(item);
+                         done->deleteLater();
+                     });
 }
 
 } // namespace desktop

@@ -226,6 +226,13 @@ QFont font(TextStyle style, QFont::Weight weight)
     return f;
 }
 
+QFont monospacedFont(TextStyle style)
+{
+    QFont f = font(TextStyle::Monospaced, textWeight(style));
+    f.setPixelSize(textSize(style));
+    return f;
+}
+
 QPalette palette(Appearance a)
 {
     const QColor window = color(ThemeColor::WindowBackground, a);

@@ -104,6 +104,9 @@ QFont font(TextStyle style);
 //! The font of a text style at another weight.
 QFont font(TextStyle style, QFont::Weight weight);
 
+//! The monospaced variant of a text style: the Monospaced family at that style's size and weight.
+QFont monospacedFont(TextStyle style);
+
 //! Whether every digit and Latin letter of `font` advances by the same width: what columns of
 //! figures and code need. Judged by the glyphs themselves, not by the font's fixed-pitch flag,
 //! which some monospaced fonts do not carry (Qt 6.4 reports Noto Sans Mono as proportional).

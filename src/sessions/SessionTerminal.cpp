@@ -1,6 +1,7 @@
 #include "sessions/SessionTerminal.h"
 
 #include "sessions/SessionScript.h"
+#include "platform/Theme.h"
 #include "sessions/SessionStore.h"
 #include "terminal/TerminalView.h"
 
@@ -46,6 +47,8 @@ void SessionTerminal::start(const QString &executable, const QStringList &argume
         old->deleteLater();
     }
     auto *view = new terminal::TerminalView(m_container);
+    // Sessions' terminals are set at 12 points, a step below the body text.
+    view->setTerminalFont(theme::monospacedFont(TextStyle::Callout));
     m_container->layout()->addWidget(view);
     const QPointer<SessionTerminal> self(this);
     view->setOscHandler(sessions::terminalMessageNumber, [self](const QByteArray &payload) {

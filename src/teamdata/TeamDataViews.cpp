@@ -75,8 +75,10 @@ TeamCommitSheet::TeamCommitSheet(TeamDataStore &team, const OrgConfigStore &conf
     m_list->setMinimumHeight(100);
     m_list->setMaximumHeight(280);
     layout->addWidget(m_list);
-    // Up to 72 characters of even width: wider than the sheet, so it wraps rather than being cut.
-    m_headline = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, this)->selectable()->wrapping();
+    // Up to 72 characters of even width, in the caption size; wrapping all the same, so no font
+    // wider than expected cuts it.
+    m_headline = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->selectable()->wrapping();
+    m_headline->setFont(theme::monospacedFont(TextStyle::Caption));
     layout->addWidget(m_headline);
     m_error = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
     layout->addWidget(m_error);
@@ -248,8 +250,9 @@ void TeamPendingRow::update()
     if (lines.isEmpty())
         return;
     const bool failed = m_team.error(m_org).has_value();
-    m_icon->setPixmap(Symbols::icon(failed ? QStringLiteral("exclamationmark.triangle.fill") : QStringLiteral("arrow.up.circle"))
-                          .pixmap(14, 14));
+    m_icon->setPixmap(Symbols::pixmap(failed ? u"exclamationmark.triangle.fill" : u"arrow.up.circle",
+                                      theme::color(failed ? ThemeColor::Orange : ThemeColor::Accent), QSize(14, 14),
+                                      devicePixelRatioF()));
     m_icon->setToolTip(failed ? *m_team.error(m_org) : QString());
     m_count->setText(changesText(lines.size()));
     setToolTip(lines.join(u'\n'));
@@ -282,6 +285,8 @@ TeamDataSection::TeamDataSection(TeamDataStore &team, HarnessStore &harness, Org
     names->addWidget(m_state);
     row->addLayout(names);
     row->addStretch();
+    m_place = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, this);
+    row->addWidget(m_place);
     m_spinner = new Spinner(16, this);
     row->addWidget(m_spinner);
     m_move = new QPushButton(QStringLiteral("Move to Harness"), this);
@@ -401,8 +406,10 @@ void TeamDataSection::update()
     if (!harness)
         return;
     const bool inHarness = m_team.teamData(m_org).has_value();
+    m_state->setVisible(!inHarness);
+    m_place->setVisible(inHarness);
     if (inHarness) {
-        m_state->setText(QStringLiteral("In ") + harness->repo);
+        m_place->setText(QStringLiteral("In ") + harness->repo);
         m_caption->setText(QStringLiteral(
             "Views, investment categories, the issue workflow, working week, leave policy, repos and people left out, "
             "and people's dates and time off are read from .dovrin in the harness. Changes wait in the sidebar until "

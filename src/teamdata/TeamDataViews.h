@@ -110,7 +110,10 @@ public:
 
     QPushButton *moveButton() const { return m_move; }
     QPushButton *reviewButton() const { return m_review; }
+    //! "Kept on this device" under the row's name while the data is kept here.
     QLabel *stateLabel() const { return m_state; }
+    //! "In " and the harness, the row's content once the data lives there.
+    QLabel *placeLabel() const { return m_place; }
     QLabel *pendingLabel() const { return m_pending; }
     QLabel *errorLine() const { return m_error; }
     //! The question asked before moving.
@@ -140,6 +143,7 @@ private:
     QString m_moveError;
     std::function<bool(const QString &, const QString &)> m_confirm;
     QLabel *m_state = nullptr;
+    QLabel *m_place = nullptr;
     QLabel *m_caption = nullptr;
     QLabel *m_pending = nullptr;
     QLabel *m_error = nullptr;

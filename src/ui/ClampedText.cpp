@@ -79,6 +79,16 @@ void ClampedText::setFullText(const QString &text)
     updateGeometry();
 }
 
+void ClampedText::setMaxLines(int maxLines)
+{
+    maxLines = std::max(maxLines, 1);
+    if (maxLines == m_maxLines)
+        return;
+    m_maxLines = maxLines;
+    rewrap();
+    updateGeometry();
+}
+
 void ClampedText::setIndentation(textlines::Indentation indentation)
 {
     if (indentation == m_indentation)

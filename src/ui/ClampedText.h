@@ -50,6 +50,7 @@ public:
     const QString &fullText() const { return m_text; }
     void setFullText(const QString &text);
     int maxLines() const { return m_maxLines; }
+    void setMaxLines(int maxLines);
     //! Whether lines keep the blanks they begin with (a command's indentation); trimmed by default.
     void setIndentation(textlines::Indentation indentation);
     //! Whether the text shown now is cut.

@@ -3,6 +3,8 @@
 #include "ui/Kit.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include <cmath>
@@ -22,6 +24,32 @@ void PathLabel::setText(const QString &path)
     m_path = path;
     setToolTip(path);
     fit();
+}
+
+void PathLabel::makeLink()
+{
+    m_link = true;
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    kit::setTextStyle(this, TextStyle::Body, ThemeColor::Link);
+    fit();
+}
+
+void PathLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (m_link && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT activated();
+}
+
+void PathLabel::keyPressEvent(QKeyEvent *event)
+{
+    if (m_link && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space)) {
+        Q_EMIT activated();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 QSize PathLabel::sizeHint() const

@@ -109,3 +109,24 @@ TEST(PathLabel, APathGivenTheWidthItAsksForShowsWhole)
         }
     }
 }
+
+TEST(PathLabel, ALinkIsCutAsAPathAndOpensByClickOrKey)
+{
+    Row row(Qt::ElideMiddle);
+    row.label->makeLink();
+    row.label->setText(folder);
+    ASSERT_TRUE(row.show());
+    EXPECT_TRUE(row.fits()) << row.label->text().toStdString();
+    EXPECT_TRUE(row.label->text().contains(ellipsis));
+    int activated = 0;
+    QObject::connect(row.label, &PathLabel::activated, [&activated] { ++activated; });
+    QTest::mouseClick(row.label, Qt::LeftButton);
+    EXPECT_EQ(activated, 1);
+    QTest::mouseClick(row.label, Qt::RightButton);
+    EXPECT_EQ(activated, 1) << "only the main button opens it";
+    QTest::keyClick(row.label, Qt::Key_Return);
+    QTest::keyClick(row.label, Qt::Key_Space);
+    EXPECT_EQ(activated, 3);
+    QTest::keyClick(row.label, Qt::Key_A);
+    EXPECT_EQ(activated, 3);
+}

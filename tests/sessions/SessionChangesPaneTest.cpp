@@ -12,6 +12,7 @@
 #include "sessions/views/CommitSheet.h"
 #include "sessions/views/DiffPane.h"
 #include "sessions/views/SessionEmptyState.h"
+#include "ui/ClampedText.h"
 #include "ui/Interaction.h"
 #include "support/QtPrinters.h"
 #include "TypingTerminal.h"
@@ -28,6 +29,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -480,6 +482,79 @@ TEST_F(SessionChangesPaneTest, TheCommitSheetCommitsOnceAndKeepsAFailure)
     EXPECT_TRUE(sheet.askButton()->isEnabled());
     sheet.askButton()->click();
     EXPECT_EQ(typed, QStringList{QStringLiteral("Commit what's staged in this worktree with a clear message. Don't add anything else to the commit.")});
+}
+
+// Many staged files and a long worktree name keep to the sheet's width: the paths over three
+// lines and the header over two, each cut with "…" and whole on hover.
+// The message starts three lines tall and grows with what is typed, up to eight lines.
+TEST_F(SessionChangesPaneTest, TheCommitMessageGrowsFromThreeToEightLines)
+{
+    changes.setMode(SessionChanges::Mode::uncommitted);
+    reload();
+    CommitSheet sheet(environment, session, changes, changes.worktrees()[0]);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QPlainTextEdit *message = sheet.message();
+    // Typed, as the user writes it: a line at a time.
+    const auto heightFor = [&](int lines) {
+        message->clear();
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0)
+                QTest::keyClick(message, Qt::Key_Return);
+            QTest::keyClicks(message, QStringLiteral("line %1").arg(i + 1));
+        }
+        QCoreApplication::processEvents();
+        return message->height();
+    };
+    const auto scrolls = [&] { return message->verticalScrollBar()->maximum() > 0; };
+    const int empty = heightFor(0);
+    EXPECT_EQ(heightFor(1), empty);
+    EXPECT_EQ(heightFor(3), empty);
+    EXPECT_FALSE(scrolls());
+    EXPECT_LT(empty, QPlainTextEdit().sizeHint().height()) << "three lines, not the editor's own height";
+    const int five = heightFor(5);
+    EXPECT_GT(five, empty);
+    EXPECT_FALSE(scrolls()) << "five lines show whole";
+    const int eight = heightFor(8);
+    EXPECT_GT(eight, five);
+    EXPECT_FALSE(scrolls()) << "eight lines show whole";
+    EXPECT_EQ(heightFor(20), eight) << "no taller than eight lines";
+    EXPECT_TRUE(scrolls()) << "the rest scrolls";
+    EXPECT_EQ(heightFor(2), empty) << "and it shrinks again";
+}
+
+TEST_F(SessionChangesPaneTest, TheCommitSheetCutsLongPathsAndNamesToItsWidth)
+{
+    WorktreeChanges tree;
+    tree.path = QStringLiteral("~/Dovrin/acme-api.worktrees/42-fix");
+    tree.name = QStringLiteral("a-worktree-name-far-too-long-for-any-sheet-") + QString(60, u'x');
+    QStringList paths;
+    for (int i = 0; i < 40; ++i) {
+        ChangedFile file;
+        file.worktree = tree.path;
+        file.path = QStringLiteral("src/module%1/file%1.c").arg(i);
+        file.isStaged = i != 3;
+        tree.files.append(file);
+        if (file.isStaged)
+            paths.append(file.path);
+    }
+    CommitSheet sheet(environment, session, changes, tree);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_EQ(sheet.width(), 480);
+
+    ClampedText *footer = sheet.footer();
+    EXPECT_TRUE(footer->isCut());
+    EXPECT_EQ(footer->text().count(u'\n') + 1, 3);
+    EXPECT_TRUE(footer->text().endsWith(u'…')) << footer->text().toStdString();
+    EXPECT_EQ(footer->toolTip(), paths.join(QStringLiteral(", ")));
+    EXPECT_LE(footer->geometry().right(), sheet.width());
+
+    ClampedText *header = sheet.header();
+    EXPECT_TRUE(header->isCut());
+    EXPECT_LE(header->text().count(u'\n') + 1, 2);
+    EXPECT_EQ(header->toolTip(), CommitSheet::headerText(39, tree.name));
+    EXPECT_LE(header->geometry().right(), sheet.width());
 }
 
 TEST_F(SessionChangesPaneTest, TheSelectedFileStaysSelectedAcrossAModeChange)

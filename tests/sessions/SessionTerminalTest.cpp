@@ -4,7 +4,9 @@
 #include "sessions/SessionTerminal.h"
 
 #include "claude/FakeClaude.h"
+#include "platform/Theme.h"
 #include "sessions/SessionFixtures.h"
+#include "terminal/TerminalView.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +38,11 @@ TEST(SessionTerminal, AReplacedViewsEndIsIgnoredAndTheContainerStays)
     terminal.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("sleep 30")}, environment(),
                    QStringLiteral("bash"), QDir::tempPath());
     EXPECT_NE(terminal.view(), first);
+    // Each new view is set in the monospaced family at 12 points.
+    for (const terminal::TerminalView *view : {first, terminal.view()}) {
+        EXPECT_EQ(view->terminalFont().family(), theme::monospacedFamily());
+        EXPECT_EQ(view->terminalFont().pixelSize(), 12);
+    }
     EXPECT_EQ(terminal.container(), container);
     EXPECT_EQ(terminal.view()->parentWidget(), container);
     // Long past the first program's end: nothing was reported, the terminal still runs.

@@ -13,6 +13,7 @@
 #include "support/QtPrinters.h"
 #include "ui/Banner.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 #include "MadeSession.h"
 #include "WaitUntil.h"
 
@@ -618,6 +619,48 @@ TEST_F(SessionsWindowTest, ThePanelFollowsTheTerminalAndWordsTheState)
     EXPECT_EQ(pullRequestLinkText(QUrl(QStringLiteral("https://github.com/acme/api"))), u"Open");
     EXPECT_EQ(folderLabel(false, false), u"Worktree");
     EXPECT_EQ(folderLabel(true, true), u"Folder on the server");
+}
+
+TEST_F(SessionsWindowTest, ThePanelSetsTheTitleInSemiboldAndItsPathsInTheMonospacedCallout)
+{
+    CodeSession session = add(42, QStringLiteral("Fix login"));
+    store.updateSession(session.id, [](CodeSession &s) {
+        s.harnessRepo = QStringLiteral("acme/harness");
+        s.harnessPath = QStringLiteral("~/acme-harness");
+        s.harnessFolder = QStringLiteral("sessions/a-repository-with-a-very-long-name-indeed-42");
+    });
+    session = *store.session(session.id);
+    QList<QUrl> opened;
+    SessionsEnvironment env = environment();
+    env.openUrl = [&opened](const QUrl &url) { opened.append(url); };
+    SessionPanel panel(env, session);
+    panel.resize(320, 600);
+    panel.show();
+
+    const auto *title = panel.findChild<QLabel *>(QStringLiteral("issueTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(title->font().pixelSize(), theme::textSize(TextStyle::Body));
+    for (const char *name : {"branch", "folder"}) {
+        const auto *path = panel.findChild<QLabel *>(QString::fromLatin1(name));
+        ASSERT_TRUE(path) << name;
+        EXPECT_EQ(path->font().family(), theme::monospacedFamily()) << name;
+        EXPECT_EQ(path->font().pixelSize(), theme::textSize(TextStyle::Callout)) << name;
+    }
+
+    // A long record folder keeps to one line of the panel, cut in the middle, and still opens.
+    auto *record = panel.findChild<PathLabel *>(QStringLiteral("harnessRecord"));
+    ASSERT_TRUE(record);
+    EXPECT_LE(record->geometry().right(), panel.width());
+    EXPECT_TRUE(record->text().contains(u'…')) << record->text().toStdString();
+    EXPECT_TRUE(record->text().startsWith(u"sessions/")) << record->text().toStdString();
+    EXPECT_TRUE(record->text().endsWith(u"-42")) << record->text().toStdString();
+    EXPECT_EQ(record->toolTip(), u"sessions/a-repository-with-a-very-long-name-indeed-42");
+    QTest::mouseClick(record, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened.first().toString().endsWith(
+        u"/acme/harness/tree/HEAD/sessions/a-repository-with-a-very-long-name-indeed-42"))
+        << opened.first().toString().toStdString();
 }
 
 TEST_F(SessionsWindowTest, APullRequestTheSessionReportsAppearsInItsPanel)

@@ -36,6 +36,21 @@ namespace {
 const QString acme = QStringLiteral("acme");
 const QString harnessRepo = QStringLiteral("acme/harness");
 
+//! Whether the label's picture has an opaque pixel of the theme's colour.
+bool drawnIn(const QLabel *label, ThemeColor color)
+{
+    const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QColor wanted = theme::color(color);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 200 && std::abs(pixel.red() - wanted.red()) < 8 && std::abs(pixel.green() - wanted.green()) < 8
+                && std::abs(pixel.blue() - wanted.blue()) < 8)
+                return true;
+        }
+    return false;
+}
+
 class TeamDataViewsTest : public SimTest
 {
 protected:
@@ -103,7 +118,9 @@ TEST_F(TeamDataViewsTest, TheSectionOffersTheMoveUntilTheHarnessHoldsTeamData)
     EXPECT_TRUE(section.moveQuestion().contains(u"and 1 person's dates and time off"_qs)) << section.moveQuestion().toStdString();
 
     load();
-    EXPECT_EQ(section.stateLabel()->text(), u"In acme/harness"_qs);
+    EXPECT_EQ(section.placeLabel()->text(), u"In acme/harness"_qs);
+    EXPECT_TRUE(section.stateLabel()->isHidden()) << "the place is the row's content, not a second line";
+    EXPECT_FALSE(section.placeLabel()->isHidden());
     EXPECT_TRUE(section.moveButton()->isHidden());
     EXPECT_TRUE(section.reviewButton()->isHidden()) << "nothing waits";
     m_configs.update(acme, [](OrgConfig &config) { config.excludedRepos.insert(u"acme/api"_qs); });
@@ -124,6 +141,8 @@ TEST_F(TeamDataViewsTest, ThePendingRowShowsWhileChangesWaitAndOpensTheCommitShe
     ASSERT_FALSE(row.isHidden());
     EXPECT_EQ(row.countLabel()->text(), u"1 change to commit"_qs);
     EXPECT_EQ(row.toolTip(), u"repos and people left out, and repos without review"_qs);
+    EXPECT_TRUE(drawnIn(row.icon(), ThemeColor::Accent)) << "the arrow in the accent colour";
+    EXPECT_FALSE(drawnIn(row.icon(), ThemeColor::Orange));
     m_people.update(acme, u"mara"_qs, [](PersonDates &d) { d.allowance = 20; });
     EXPECT_EQ(row.countLabel()->text(), u"2 changes to commit"_qs);
 
@@ -225,11 +244,16 @@ TEST_F(TeamDataViewsTest, TheCommitSheetShowsTheChangesAndClosesOnlyOnSuccess)
     QLabel *headline = sheet.headline();
     EXPECT_LE(headline->mapTo(&sheet, QPoint(headline->width(), 0)).x(), sheet.width());
     EXPECT_GE(headline->height(), headline->heightForWidth(headline->width())) << "no line of it is cut off";
-    EXPECT_GT(headline->heightForWidth(headline->width()), headline->fontMetrics().lineSpacing()) << "it wraps";
+    EXPECT_EQ(headline->font().family(), theme::monospacedFamily());
+    EXPECT_EQ(headline->font().pixelSize(), theme::textSize(TextStyle::Caption));
     sheet.commitButton()->click();
     waitForCommit();
     EXPECT_EQ(sheet.errorLine()->text(), u"Couldn't commit: Your GitHub session has expired. Sign in again."_qs);
     EXPECT_TRUE(sheet.isVisible()) << "a failed commit keeps the sheet open";
+    TeamPendingRow row(m_team, m_configs);
+    row.setOrg(acme);
+    EXPECT_TRUE(drawnIn(row.icon(), ThemeColor::Orange)) << "the sidebar's row warns in orange";
+    EXPECT_FALSE(drawnIn(row.icon(), ThemeColor::Accent));
 
     m_auth.setToken(m_token);
     sheet.commitButton()->click();

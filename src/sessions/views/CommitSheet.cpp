@@ -5,18 +5,31 @@
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPrompts.h"
 #include "sessions/SessionStore.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTextDocument>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QColor failureRed(208, 59, 59);
+
+// The staged paths take at most three lines; a failure is shown whole.
+constexpr int pathLines = 3;
+constexpr int wholeText = std::numeric_limits<int>::max() / 2;
 
 QStringList stagedPaths(const WorktreeChanges &worktree)
 {
@@ -48,20 +61,21 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
     setFixedWidth(480);
     setWindowTitle(QStringLiteral("Commit"));
     auto *column = new QVBoxLayout(this);
-    m_header = kit::label(headerText(int(stagedPaths(worktree).size()), worktree.name), TextStyle::Headline,
-                          ThemeColor::TextPrimary, this);
+    // Over two lines at most, a long worktree name cut with "…": the sheet keeps its width.
+    m_header = new ClampedText(headerText(int(stagedPaths(worktree).size()), worktree.name), 2, this);
+    kit::setTextStyle(m_header, TextStyle::Headline, ThemeColor::TextPrimary);
     m_header->setObjectName(QStringLiteral("commitHeader"));
     column->addWidget(m_header);
     m_message = new QPlainTextEdit(this);
     m_message->setObjectName(QStringLiteral("commitMessage"));
     m_message->setPlaceholderText(QStringLiteral("Message"));
-    const int line = m_message->fontMetrics().lineSpacing();
-    m_message->setMinimumHeight(3 * line + 12);
-    m_message->setMaximumHeight(8 * line + 12);
     column->addWidget(m_message);
-    m_footer = kit::label(QString(), TextStyle::Caption, ThemeColor::TextSecondary, this)->wrapping();
+    connect(m_message->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &CommitSheet::fitMessage);
+    fitMessage();
+    m_footer = new ClampedText(QString(), pathLines, this);
+    kit::setTextStyle(m_footer, TextStyle::Caption, ThemeColor::TextSecondary);
     m_footer->setObjectName(QStringLiteral("commitFooter"));
-    m_footer->setMaximumHeight(3 * m_footer->fontMetrics().lineSpacing() + 2);
     column->addWidget(m_footer);
     auto *buttons = new QHBoxLayout;
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -88,17 +102,34 @@ CommitSheet::CommitSheet(const SessionsEnvironment &environment, const CodeSessi
     update();
 }
 
+void CommitSheet::fitMessage()
+{
+    // A plain text's layout measures its height in lines, wrapped lines counted. A line takes what
+    // the laid-out text gives it, which some font engines round up from the font's own spacing:
+    // that spacing alone would scroll a message that should fit.
+    QTextDocument *document = m_message->document();
+    const int shown = std::clamp(int(std::ceil(document->size().height())), 3, 8);
+    qreal perLine = QFontMetricsF(m_message->font()).lineSpacing();
+    if (const QTextLayout *laid = document->firstBlock().layout(); laid && laid->lineCount() > 0)
+        perLine = std::max(perLine, laid->lineAt(0).height());
+    const int margins = 2 * m_message->frameWidth() + m_message->contentsMargins().top()
+                        + m_message->contentsMargins().bottom();
+    m_message->setFixedHeight(int(std::ceil(shown * perLine + 2 * document->documentMargin())) + margins + 1);
+}
+
 void CommitSheet::update()
 {
     m_commit->setEnabled(!m_committing && !m_message->toPlainText().trimmed().isEmpty());
     m_ask->setEnabled(!m_committing && m_environment.store.isTerminalRunning(m_session.id));
     if (m_error) {
-        m_footer->setText(*m_error);
+        m_footer->setMaxLines(wholeText);
+        m_footer->setFullText(*m_error);
         QPalette palette = m_footer->palette();
         palette.setColor(QPalette::WindowText, failureRed);
         m_footer->setPalette(palette);
     } else {
-        m_footer->setText(stagedPaths(m_worktree).join(QStringLiteral(", ")));
+        m_footer->setMaxLines(pathLines);
+        m_footer->setFullText(stagedPaths(m_worktree).join(QStringLiteral(", ")));
         kit::setTextColor(m_footer, ThemeColor::TextSecondary);
     }
 }

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class QLabel;
+class ClampedText;
 class QPlainTextEdit;
 class QPushButton;
 class SessionChanges;
@@ -25,8 +25,8 @@ public:
     CommitSheet(const SessionsEnvironment &environment, const CodeSession &session, SessionChanges &changes,
                 const WorktreeChanges &worktree, QWidget *parent = nullptr);
 
-    QLabel *header() const { return m_header; }
-    QLabel *footer() const { return m_footer; }
+    ClampedText *header() const { return m_header; }
+    ClampedText *footer() const { return m_footer; }
     QPlainTextEdit *message() const { return m_message; }
     QPushButton *commitButton() const { return m_commit; }
     QPushButton *askButton() const { return m_ask; }
@@ -40,6 +40,8 @@ public:
 
 private:
     void update();
+    //! As tall as the message's lines, from three to eight; longer messages scroll.
+    void fitMessage();
     void commit();
     void askClaude();
 
@@ -49,9 +51,9 @@ private:
     WorktreeChanges m_worktree;
     std::optional<QString> m_error;
     bool m_committing = false;
-    QLabel *m_header = nullptr;
+    ClampedText *m_header = nullptr;
     QPlainTextEdit *m_message = nullptr;
-    QLabel *m_footer = nullptr;
+    ClampedText *m_footer = nullptr;
     QPushButton *m_cancel = nullptr;
     QPushButton *m_ask = nullptr;
     QPushButton *m_commit = nullptr;

@@ -45,7 +45,7 @@ QString serverLabelText()
 
 QString chooseText()
 {
-    return QStringLiteral("Choose…");
+    return QStringLiteral("Choose");
 }
 
 QString defaultText()

@@ -90,7 +90,7 @@ private:
 };
 
 //! Paints a harness's checkout section as a settings form: its titled box, the path on this
-//! computer with "Choose…" and (once chosen) "Default", what that place is, the server's path as a
+//! computer with "Choose" and (once chosen) "Default", what that place is, the server's path as a
 //! field while a connect command is set, and on the first the recording switch. A click on the
 //! server's field opens the delegate's editor, which stores the path at every keystroke.
 class HarnessCheckoutDelegate final : public FieldRowDelegate

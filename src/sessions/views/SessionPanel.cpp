@@ -7,6 +7,7 @@
 #include "issues/ItemSelections.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
+#include "platform/OpenUrl.h"
 #include "ui/PathLabel.h"
 #include "sessions/views/PlanningSection.h"
 #include "sessions/views/SessionTabBar.h"
@@ -16,7 +17,6 @@
 #include "ui/SettingsForm.h"
 #include "ui/ScreenFit.h"
 
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +56,8 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
         // On as many lines as it needs, a word wider than the panel broken inside it: a very long
         // title must not widen the panel and push its buttons out of sight.
         auto *title = new ClampedText(session.issue.title, std::numeric_limits<int>::max() / 2);
-        kit::setTextStyle(title, TextStyle::Headline, ThemeColor::TextPrimary);
+        kit::setTextStyle(title, TextStyle::Body, ThemeColor::TextPrimary);
+        title->setFont(theme::font(TextStyle::Body, QFont::DemiBold));
         title->setObjectName(QStringLiteral("issueTitle"));
         issue.form->addRow(title);
         auto *row = new QWidget;
@@ -95,6 +96,7 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
 
     auto *branch = new PathLabel(nullptr, Qt::ElideMiddle);
     branch->setObjectName(QStringLiteral("branch"));
+    branch->setFont(theme::monospacedFont(TextStyle::Callout));
     branch->setText(session.branch);
     claude.form->addRow(QStringLiteral("Branch"), branch);
 
@@ -102,6 +104,7 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     const bool serverSession = session.connect.has_value();
     auto *folderText = new PathLabel(nullptr, Qt::ElideLeft);
     folderText->setObjectName(QStringLiteral("folder"));
+    folderText->setFont(theme::monospacedFont(TextStyle::Callout));
     folderText->setText(folder());
     claude.form->addRow(folderLabel(harnessSession, serverSession), folderText);
 
@@ -109,9 +112,12 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
         const QUrl address(github::webUrl(m_environment.preferences).toString() + u'/' + *session.harnessRepo
                            + QStringLiteral("/tree/HEAD/") + *session.harnessFolder);
         if (address.isValid()) {
-            auto *record = new kit::LinkButton(*session.harnessFolder);
+            // A record folder may be long: cut in the middle, it keeps the repository and the issue.
+            auto *record = new PathLabel(nullptr, Qt::ElideMiddle);
             record->setObjectName(QStringLiteral("harnessRecord"));
-            connect(record, &QPushButton::clicked, this, [this, address] {
+            record->makeLink();
+            record->setText(*session.harnessFolder);
+            connect(record, &PathLabel::activated, this, [this, address] {
                 if (m_environment.openUrl)
                     m_environment.openUrl(address);
             });
@@ -130,11 +136,10 @@ SessionPanel::SessionPanel(const SessionsEnvironment &environment, const CodeSes
     buttonRow->setContentsMargins(0, 0, 0, 0);
     const std::optional<QString> local = sessionpaths::localFolderPath(session, m_environment.preferences);
     if (local) {
-        // The desktop's file manager shows the folder.
+        // The desktop's file manager shows the folder selected in the one that holds it.
         m_showFolder = new QPushButton(QStringLiteral("Show in Files"), buttons);
         m_showFolder->setObjectName(QStringLiteral("showFolder"));
-        connect(m_showFolder, &QPushButton::clicked, this,
-                [path = *local] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); });
+        connect(m_showFolder, &QPushButton::clicked, this, [path = *local] { desktop::revealInFileManager(path); });
         buttonRow->addWidget(m_showFolder);
     }
     buttonRow->addStretch();
