@@ -420,7 +420,7 @@ TEST_F(SessionChangesPaneTest, AskingClaudeToCommitWhileClaudeDoesNotRunSaysWhy)
     EXPECT_EQ(sheet.footer()->text(), u"Claude isn't running in this session. Resume it first.");
 }
 
-TEST_F(SessionChangesPaneTest, DiscardingAHunkAsksFirstAndShowsAFailure)
+TEST_F(SessionChangesPaneTest, DiscardingAHunkRunsAtOnceAndShowsAFailure)
 {
     changes.setMode(SessionChanges::Mode::uncommitted);
     SessionChangesPane pane(environment, session, changes);
@@ -435,11 +435,9 @@ TEST_F(SessionChangesPaneTest, DiscardingAHunkAsksFirstAndShowsAFailure)
     EXPECT_FALSE(diff->model()->index(1).data(DiffRowsModel::DiscardableRole).toBool());
 
     actionResult = {false, {}, QStringLiteral("error: patch failed: src/app.c:5")};
-    QTest::mouseClick(diff->list()->viewport(), Qt::LeftButton, {}, diff->discardRect(0).center());
-    QMessageBox *question = diff->discardQuestion();
-    ASSERT_TRUE(question);
     EXPECT_TRUE(actions().isEmpty());
-    question->findChild<QPushButton *>(QStringLiteral("discardHunk"))->click();
+    QTest::mouseClick(diff->list()->viewport(), Qt::LeftButton, {}, diff->discardRect(0).center());
+    EXPECT_FALSE(pane.findChild<QMessageBox *>(QStringLiteral("discardHunkQuestion"))) << "no confirmation first";
     ASSERT_TRUE(waitUntil([&] { return diff->failureAlert() != nullptr; }));
     EXPECT_EQ(diff->failureAlert()->text(), u"error: patch failed: src/app.c:5");
     ASSERT_EQ(actions().size(), 1);

@@ -221,11 +221,6 @@ CommentEditor *DiffPane::commentEditor() const
     return m_editor;
 }
 
-QMessageBox *DiffPane::discardQuestion() const
-{
-    return m_question;
-}
-
 QMessageBox *DiffPane::failureAlert() const
 {
     return m_failure;
@@ -307,7 +302,7 @@ bool DiffPane::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (line && index.data(DiffRowsModel::DiscardableRole).toBool() && discardRect(row).contains(point)) {
-            confirmDiscard(line->id);
+            discardHunk(line->id);
             return true;
         }
         break;
@@ -380,34 +375,20 @@ void DiffPane::openInEditor(int line)
     sessionviews::openSessionFile(m_environment, m_session, file->worktree + u'/' + file->path, line);
 }
 
-void DiffPane::confirmDiscard(int diffLineId)
+void DiffPane::discardHunk(int diffLineId)
 {
-    // A hunk thrown away cannot be had back, so ask first.
-    if (m_question)
-        return;
-    m_question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Discard this part of the change?"),
-                                 QStringLiteral("Discard this part of the change?"), QMessageBox::Cancel, this);
-    m_question->setInformativeText(QStringLiteral("Undo this part of the change in the file. Claude isn't told."));
-    m_question->setObjectName(QStringLiteral("discardHunkQuestion"));
-    QPushButton *confirm = kit::addDestructiveButton(m_question, QStringLiteral("Discard"));
-    confirm->setObjectName(QStringLiteral("discardHunk"));
-    m_question->setAttribute(Qt::WA_DeleteOnClose);
-    const QPointer<QMessageBox> question = m_question;
-    connect(m_question, &QMessageBox::finished, this, [this, question, confirm, diffLineId] {
-        if (!question || question->clickedButton() != confirm)
-            return;
-        const QPointer<DiffPane> self(this);
-        auto reverting = [](QPointer<DiffPane> pane, SessionChanges *changes, int id, CodeSession session) -> QCoro::Task<> {
-            auto running = changes->revertHunk(id, session);
-            const std::optional<QString> failure = co_await std::move(running);
-            if (!failure || !pane)
-                co_return;
-            pane->m_failure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't do that"), *failure, QMessageBox::Ok, pane);
-            pane->m_failure->setObjectName(QStringLiteral("discardHunkFailure"));
-            pane->m_failure->setAttribute(Qt::WA_DeleteOnClose);
-            pane->m_failure->open();
-        };
-        async::detach(reverting(self, &m_changes, diffLineId, m_session), lcSessions(), QStringLiteral("discarding a hunk"));
-    });
-    m_question->open();
+    // The button's own tooltip says what it does; like the other quick actions of the diff it
+    // runs at once, and the refreshed diff shows what is left.
+    const QPointer<DiffPane> self(this);
+    auto reverting = [](QPointer<DiffPane> pane, SessionChanges *changes, int id, CodeSession session) -> QCoro::Task<> {
+        auto running = changes->revertHunk(id, session);
+        const std::optional<QString> failure = co_await std::move(running);
+        if (!failure || !pane)
+            co_return;
+        pane->m_failure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't do that"), *failure, QMessageBox::Ok, pane);
+        pane->m_failure->setObjectName(QStringLiteral("discardHunkFailure"));
+        pane->m_failure->setAttribute(Qt::WA_DeleteOnClose);
+        pane->m_failure->open();
+    };
+    async::detach(reverting(self, &m_changes, diffLineId, m_session), lcSessions(), QStringLiteral("discarding a hunk"));
 }
