@@ -42,11 +42,18 @@ void QuestionField::setMaximumLines(int lines)
     fitHeight();
 }
 
+void QuestionField::setMinimumLines(int lines)
+{
+    m_minimumLines = std::max(1, lines);
+    m_lines = 0;
+    fitHeight();
+}
+
 void QuestionField::fitHeight()
 {
     // The plain-text layout measures its height in lines, wrapped lines included.
     const double laidOut = document()->documentLayout()->documentSize().height();
-    const int lines = std::clamp(int(std::ceil(laidOut)), 1, m_maximumLines);
+    const int lines = std::clamp(int(std::ceil(laidOut)), std::min(m_minimumLines, m_maximumLines), m_maximumLines);
     if (lines == m_lines)
         return;
     m_lines = lines;

@@ -706,3 +706,39 @@ TEST_F(ActivityViews, TheHelperSheetsPromptShowsAHostileTitleWithoutItsControls)
         EXPECT_FALSE(c.category() == QChar::Other_Control && c != u'\n' && c != u'\t') << "U+" << std::hex << int(c.unicode());
     EXPECT_FALSE(sessionagents::reviewHelperPrompt(parent).contains(esc));
 }
+
+TEST_F(ActivityViews, TheHelperSheetsPromptGrowsFromFourLinesToTenAndReturnStarts)
+{
+    const CodeSession parent = add(8);
+    HelperSheet sheet(store, parent);
+    sheet.show();
+    QuestionField *prompt = sheet.promptField();
+    prompt->setPlainText(QStringLiteral("Short"));
+    EXPECT_EQ(prompt->shownLines(), 4) << "four lines high to begin with";
+    QStringList lines;
+    for (int i = 0; i < 7; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    prompt->setPlainText(lines.join(u'\n'));
+    EXPECT_EQ(prompt->shownLines(), 7);
+    for (int i = 7; i < 15; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    prompt->setPlainText(lines.join(u'\n'));
+    EXPECT_EQ(prompt->shownLines(), 10) << "then it scrolls";
+
+    prompt->setPlainText(QStringLiteral(" \n "));
+    prompt->setFocus();
+    QTest::keyClick(prompt, Qt::Key_Return);
+    EXPECT_TRUE(store.helpers(parent.id).isEmpty()) << "a blank prompt starts nothing";
+    EXPECT_TRUE(sheet.isVisible());
+
+    prompt->setPlainText(QStringLiteral("Write the docs"));
+    prompt->moveCursor(QTextCursor::End);
+    QTest::keyClick(prompt, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(prompt->toPlainText(), u"Write the docs\n") << "Shift+Return starts a new line";
+    QTest::keyClick(prompt, Qt::Key_Return);
+    const QList<CodeSession> helpers = store.helpers(parent.id);
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_EQ(helpers.first().role, QStringLiteral("Tests"));
+    EXPECT_EQ(helpers.first().prompt, u"Write the docs\n");
+    EXPECT_FALSE(sheet.isVisible()) << "started, the sheet closes";
+}
