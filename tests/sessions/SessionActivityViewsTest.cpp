@@ -11,6 +11,8 @@
 #include "sessions/views/SessionActivityPane.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/MarkdownText.h"
+#include "ui/PathLabel.h"
+#include "platform/Theme.h"
 
 #include "claude/QuestionField.h"
 #include "foundation/Files.h"
@@ -741,4 +743,30 @@ TEST_F(ActivityViews, TheHelperSheetsPromptGrowsFromFourLinesToTenAndReturnStart
     EXPECT_EQ(helpers.first().role, QStringLiteral("Tests"));
     EXPECT_EQ(helpers.first().prompt, u"Write the docs\n");
     EXPECT_FALSE(sheet.isVisible()) << "started, the sheet closes";
+}
+
+TEST_F(ActivityViews, ALongPlanNameIsCutInTheMiddleAndKeepsThePaneNarrow)
+{
+    const CodeSession session = add(7);
+    run(session);
+    SessionActivityPane pane(environment, session);
+    const QString name = QStringLiteral("the-plan-for-moving-every-login-path-onto-the-new-session-service-in-three-steps.md");
+    transcript(session,
+               lines::prompt("10:00:00", QStringLiteral("Plan it"))
+                   + lines::toolUse("10:00:01", "t1", "Write", (R"({"file_path":"/w/plans/)" + name + R"(","content":"x"})").toUtf8())
+                   + lines::toolResult("10:00:02", "t1"),
+               2);
+    ASSERT_TRUE(waitUntil([&] { return pane.readButtons().size() == 1; }));
+    pane.resize(360, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    auto *label = pane.findChild<PathLabel *>(QStringLiteral("planName"));
+    ASSERT_TRUE(label);
+    EXPECT_LT(pane.minimumSizeHint().width(), 360) << "the name does not widen the pane";
+    const QString shown = label->text();
+    EXPECT_NE(shown, name);
+    EXPECT_TRUE(shown.contains(u'…'));
+    EXPECT_TRUE(shown.startsWith(u"the-") && shown.endsWith(u".md")) << "cut in the middle: " << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), QStringLiteral("/w/plans/") + name);
+    EXPECT_EQ(label->font().pixelSize(), theme::textSize(TextStyle::Body)) << "in the body style, not the path style";
 }
