@@ -433,6 +433,8 @@ TEST_F(SessionChangesPaneTest, DiscardingAHunkRunsAtOnceAndShowsAFailure)
     ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
     EXPECT_TRUE(diff->model()->index(0).data(DiffRowsModel::DiscardableRole).toBool());
     EXPECT_FALSE(diff->model()->index(1).data(DiffRowsModel::DiscardableRole).toBool());
+    EXPECT_EQ(diff->toolTipAt(diff->discardRect(0).center()), u"Undo this part of the change in the file. Claude isn't told.");
+    EXPECT_EQ(diff->toolTipAt(diff->gutterRect(0).center()), QString()) << "only the button says it";
 
     actionResult = {false, {}, QStringLiteral("error: patch failed: src/app.c:5")};
     EXPECT_TRUE(actions().isEmpty());
@@ -535,6 +537,9 @@ TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
     EXPECT_EQ(diff->toolTipAt(cross.center()), u"Remove this comment");
     EXPECT_EQ(diff->toolTipAt(QPoint(cross.left() - 40, cross.center().y())), QString()) << "the comment's text is no control";
     EXPECT_EQ(diff->toolTipAt(diff->gutterRect(removed).center()), u"Comment on this line for claude");
+    const QRect code = diff->list()->visualRect(diff->model()->index(removed));
+    EXPECT_EQ(diff->toolTipAt(QPoint(code.center().x(), code.center().y())), QString()) << "the code is no control";
+    EXPECT_EQ(diff->toolTipAt(diff->gutterRect(0).center()), QString()) << "a hunk header has no number";
 }
 
 // On the selection's colour a row's coloured parts (the green letter and count of a new file) take

@@ -246,10 +246,18 @@ QString DiffPane::toolTipAt(const QPoint &point) const
     const QModelIndex index = m_list->indexAt(point);
     if (!index.isValid())
         return {};
-    // A drafted comment's only control is its painted ×.
-    if (m_model->comment(index.row()))
-        return removeRect(index.row()).contains(point) ? QStringLiteral("Remove this comment") : QString();
-    return index.data(Qt::ToolTipRole).toString();
+    const int row = index.row();
+    // A drafted comment's only control is its painted ×; a diff row's are its gutter and, on a
+    // hunk, "Discard". The code itself has no tooltip.
+    if (m_model->comment(row))
+        return removeRect(row).contains(point) ? QStringLiteral("Remove this comment") : QString();
+    const bool discardable = index.data(DiffRowsModel::DiscardableRole).toBool();
+    if (discardable && discardRect(row).contains(point))
+        return index.data(Qt::ToolTipRole).toString();
+    const std::optional<DiffLine> line = m_model->diffRow(row);
+    if (!discardable && line && diffRowNumber(*line) && gutterRect(row).contains(point))
+        return index.data(Qt::ToolTipRole).toString();
+    return {};
 }
 
 bool DiffPane::eventFilter(QObject *watched, QEvent *event)
@@ -260,13 +268,16 @@ bool DiffPane::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ToolTip: {
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = m_list->indexAt(help->pos());
-        if (!index.isValid() || !m_model->comment(index.row()))
-            break;
-        const QString text = toolTipAt(help->pos());
-        if (text.isEmpty())
+        const QString text = index.isValid() ? toolTipAt(help->pos()) : QString();
+        if (text.isEmpty()) {
             QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, m_list->viewport(), removeRect(index.row()));
+            return true;
+        }
+        const int row = index.row();
+        const QRect control = m_model->comment(row)                                      ? removeRect(row)
+                              : index.data(DiffRowsModel::DiscardableRole).toBool() ? discardRect(row)
+                                                                                         : gutterRect(row);
+        QToolTip::showText(help->globalPos(), text, m_list->viewport(), control);
         return true;
     }
     case QEvent::MouseMove: {
