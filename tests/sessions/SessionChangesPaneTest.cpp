@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QClipboard>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -568,4 +569,34 @@ TEST_F(SessionChangesPaneTest, ASelectedRowDrawsItsPartsInTheSelectionsTextColou
     EXPECT_GT(greenPixels(), 0) << "the new file's letter in green";
     list->setCurrentIndex(file);
     EXPECT_EQ(greenPixels(), 0);
+}
+
+TEST_F(SessionChangesPaneTest, DiffRowsAreSelectedWithTheMouseAndCopiedAsText)
+{
+    SessionChangesPane pane(environment, session, changes);
+    showWithAppSelected(pane);
+    DiffPane *diff = pane.diffPane();
+    QListView *list = diff->list();
+    const int context = diff->model()->rowOfDiffLine(1);
+    const int added = diff->model()->rowOfDiffLine(3);
+    ASSERT_GE(context, 0);
+    ASSERT_GT(added, context);
+    const auto onText = [&](int row) { return list->visualRect(diff->model()->index(row)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onText(context));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, onText(added));
+    EXPECT_EQ(diff->selectedText(), u" ctx\n-old\n+new");
+    EXPECT_FALSE(diff->commentEditor()) << "a click on the code is no click on the gutter";
+    QApplication::clipboard()->clear();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u" ctx\n-old\n+new");
+
+    // A drafted comment under a row is no code: it is neither selected nor copied.
+    store.addDraftComment(DiffComment{QUuid::createUuid(), changes.selectedFile()->worktree, QStringLiteral("42-fix"),
+                                      QStringLiteral("src/app.c"), 6, true, QStringLiteral("old"), QStringLiteral("Why?")},
+                          session.id);
+    ASSERT_TRUE(waitUntil([&] { return diff->model()->comment(diff->model()->rowOfDiffLine(2) + 1).has_value(); }));
+    EXPECT_FALSE(diff->model()->flags(diff->model()->index(diff->model()->rowOfDiffLine(2) + 1)) & Qt::ItemIsSelectable);
+    list->selectAll();
+    EXPECT_EQ(diff->selectedText(), u"@@ -5,3 +5,4 @@ int main()\n ctx\n-old\n+new\n+more");
 }

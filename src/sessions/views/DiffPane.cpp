@@ -18,7 +18,9 @@
 #include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +33,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +121,8 @@ public:
         case DiffLine::Kind::note:
             break;
         }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(rect, withAlpha(option.palette.highlight().color(), 0.25));
         painter->setFont(diffFont());
         const std::optional<int> number = diffRowNumber(line);
         if (number) {
@@ -181,7 +187,18 @@ DiffPane::DiffPane(const SessionsEnvironment &environment, const CodeSession &se
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DiffRowDelegate(*this, *m_model, m_list));
     m_list->setUniformItemSizes(false);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Rows are selected with the mouse or the keys and copied with the copy key, as text.
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto *copy = new QAction(m_list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    m_list->addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] {
+        const QString text = selectedText();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+    });
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -214,6 +231,19 @@ void DiffPane::refresh()
     if (file)
         m_header->setText(file->path);
     m_hovered.reset();
+}
+
+QString DiffPane::selectedText() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (const int row : std::as_const(rows))
+        if (const std::optional<DiffLine> line = m_model->diffRow(row))
+            lines.append(line->text);
+    return lines.join(u'\n');
 }
 
 CommentEditor *DiffPane::commentEditor() const

@@ -48,6 +48,8 @@ public:
     //! Opens the comment editor on the numbered diff row shown at list row `row`.
     void openCommentEditor(int row);
     CommentEditor *commentEditor() const;
+    //! The text of the selected diff rows, top to bottom, one line each (what the copy key copies).
+    QString selectedText() const;
     //! The context menu of list row `row` (empty for rows without a number).
     QMenu *menuFor(int row);
     //! The alert of a failed hunk discard, while open.
