@@ -29,9 +29,11 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fitHeight();
+    int laidOutLines(int limit) const;
 
     int m_lines = 0;
     int m_maximumLines = maximumLines;

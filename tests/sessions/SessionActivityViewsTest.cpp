@@ -726,6 +726,27 @@ TEST_F(ActivityViews, TheHelperSheetsPromptGrowsFromFourLinesToTenAndReturnStart
         lines.append(QStringLiteral("line %1").arg(i));
     prompt->setPlainText(lines.join(u'\n'));
     EXPECT_EQ(prompt->shownLines(), 10) << "then it scrolls";
+    QCoreApplication::processEvents();
+    EXPECT_LE(prompt->geometry().bottom(), sheet.footer()->geometry().top()) << "the sheet grows with it, above the footer";
+    EXPECT_LE(sheet.footer()->geometry().bottom(), sheet.startButton()->geometry().top());
+
+    // One long paragraph, set before the sheet is laid out, is measured in the lines it wraps to.
+    HelperSheet wrapped(store, parent);
+    QString paragraph;
+    for (int i = 0; i < 80; ++i)
+        paragraph += QStringLiteral("word%1 ").arg(i);
+    wrapped.promptField()->setPlainText(paragraph);
+    wrapped.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrapped.promptField()->shownLines(), 10) << "it wraps to more than ten lines";
+    EXPECT_FALSE(wrapped.promptField()->horizontalScrollBar()->isVisible()) << "wrapped text needs no sideways scrolling";
+    EXPECT_TRUE(wrapped.promptField()->verticalScrollBar()->isVisible()) << "past ten lines it scrolls";
+    wrapped.promptField()->setPlainText(paragraph.left(paragraph.size() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_GT(wrapped.promptField()->shownLines(), 4) << "a paragraph of more than four lines";
+    EXPECT_LT(wrapped.promptField()->shownLines(), 10);
+    EXPECT_FALSE(wrapped.promptField()->verticalScrollBar()->isVisible()) << "every line shows: nothing to scroll";
+    wrapped.close();
 
     prompt->setPlainText(QStringLiteral(" \n "));
     prompt->setFocus();

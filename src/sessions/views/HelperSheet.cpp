@@ -4,12 +4,14 @@
 #include "sessions/SessionAgents.h"
 #include "ui/Kit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QString HelperSheet::footerText(const CodeSession &parent)
@@ -63,6 +65,14 @@ HelperSheet::HelperSheet(SessionStore &sessions, const CodeSession &parent, cons
     column->addLayout(buttons);
 
     connect(m_prompt, &QPlainTextEdit::textChanged, this, &HelperSheet::refresh);
+    // The sheet grows with its prompt: a taller field would otherwise run over the footer. The
+    // field sets its own height first, in the same change.
+    connect(m_prompt->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                adjustSize();
+        });
+    });
     refresh();
 }
 
