@@ -2,6 +2,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -12,6 +15,8 @@ QuestionField::QuestionField(QWidget *parent)
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Lines wrap at the field's width: there is never anything to scroll to sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &QuestionField::fitHeight);
@@ -42,11 +47,43 @@ void QuestionField::setMaximumLines(int lines)
     fitHeight();
 }
 
+void QuestionField::setMinimumLines(int lines)
+{
+    m_minimumLines = std::max(1, lines);
+    m_lines = 0;
+    fitHeight();
+}
+
+void QuestionField::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    fitHeight();
+}
+
+int QuestionField::laidOutLines(int limit) const
+{
+    // The plain-text layout lays out a block only when it is drawn, and counts one line for a
+    // block not laid out yet: a long paragraph set before the field is shown would measure one
+    // line. Each block is laid out at the field's width here and its wrapped lines counted.
+    auto *layout = qobject_cast<QPlainTextDocumentLayout *>(document()->documentLayout());
+    if (!layout)
+        return int(std::ceil(document()->documentLayout()->documentSize().height()));
+    // Counting stops at `limit`, so a long paste is not laid out whole.
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < limit; block = block.next()) {
+        layout->ensureBlockLayout(block);
+        lines += std::max(1, block.layout()->lineCount());
+    }
+    return lines;
+}
+
 void QuestionField::fitHeight()
 {
-    // The plain-text layout measures its height in lines, wrapped lines included.
-    const double laidOut = document()->documentLayout()->documentSize().height();
-    const int lines = std::clamp(int(std::ceil(laidOut)), 1, m_maximumLines);
+    const int laidOut = laidOutLines(m_maximumLines + 1);
+    // A scroll bar only once the text is taller than the field can grow: shown while the field
+    // still grows, it narrowed the text and stayed over lines that all fit.
+    setVerticalScrollBarPolicy(laidOut > m_maximumLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int lines = std::clamp(laidOut, std::min(m_minimumLines, m_maximumLines), m_maximumLines);
     if (lines == m_lines)
         return;
     m_lines = lines;

@@ -16,10 +16,12 @@ public:
 
     QString text() const { return toPlainText(); }
     void setText(const QString &text) { setPlainText(text); }
-    //! The lines of text it has room for now: its text's, from one to six.
+    //! The lines of text it has room for now: its text's, from one (or its minimum) to six (or its maximum).
     int shownLines() const { return m_lines; }
     //! Grows up to `lines` instead of six (other fields that grow with their text).
     void setMaximumLines(int lines);
+    //! Keeps room for `lines` even while its text is shorter (a field that starts several lines high).
+    void setMinimumLines(int lines);
 
 Q_SIGNALS:
     void returnPressed();
@@ -27,10 +29,13 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void fitHeight();
+    int laidOutLines(int limit) const;
 
     int m_lines = 0;
     int m_maximumLines = maximumLines;
+    int m_minimumLines = 1;
 };

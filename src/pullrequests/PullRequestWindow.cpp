@@ -133,8 +133,8 @@ void PullRequestWindow::refreshWorkLog()
         line->addWidget(date);
         column->addLayout(line);
     }
-    // Between the header and the description.
-    m_column->insertWidget(1, m_workLogSections);
+    // Right above the description: the header and its toolbar button stay at the top.
+    m_column->insertWidget(m_column->indexOf(m_description), m_workLogSections);
 }
 
 void PullRequestWindow::addAccessory(QWidget *accessory)

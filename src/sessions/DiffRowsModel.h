@@ -37,6 +37,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
+    //! Diff rows can be selected, to copy their text; a drafted comment cannot.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     //! The diff row shown at `row`, none for a comment row.
     std::optional<DiffLine> diffRow(int row) const;

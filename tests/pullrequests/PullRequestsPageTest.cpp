@@ -24,11 +24,15 @@
 #include "ui/HeaderColumns.h"
 #include "ui/Kit.h"
 #include "workload/Workload.h"
+#include "worklog/WorkLogHistory.h"
+#include "worklog/WorkLogStore.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QTest>
 #include <QTreeView>
@@ -394,6 +398,43 @@ TEST_F(PullRequestWindowTest, ShowingItLoadsItsDetailOnce)
     window.show();
     QTest::qWait(50);
     EXPECT_EQ(m_fetched, (QStringList{QStringLiteral("PR_2")}));
+}
+
+TEST_F(PullRequestWindowTest, ItsReviewButtonStaysAtTheTopWhenTheWorkLogArrives)
+{
+    QTemporaryDir folder;
+    WorkLogStore workLog(m_auth, m_activity, folder.path());
+    const QDateTime opened = QDateTime::currentDateTimeUtc().addDays(-3);
+    WorkLogHistory history{.version = WorkLogHistory::currentVersion, .orgLogin = QStringLiteral("acme"), .coveredFrom = opened.addDays(-30),
+                           .fetchedAt = QDateTime::currentDateTimeUtc(), .pullRequests = {}};
+    WorkLogPullRequest record;
+    record.id = QStringLiteral("PR_1");
+    record.number = 1;
+    record.title = QStringLiteral("Old title");
+    record.url = QUrl(QStringLiteral("https://github.com/acme/api/pull/1"));
+    record.repo = QStringLiteral("acme/api");
+    record.author = QStringLiteral("mara");
+    record.createdAt = opened;
+    history.pullRequests.insert(record.id, record);
+    // The work log arrives after the window is made and its button added, as a sync's does.
+    PullRequestWindow window(m_orgs, m_details, m_avatars, reference(1), false, &workLog);
+    auto *button = new QPushButton(QStringLiteral("Review with Claude"));
+    window.addAccessory(button);
+    window.resize(560, 700);
+    window.show();
+    files::writeAtomically(workLog.cachePath(u"acme"), worklogcache::encode(history));
+    workLog.load(QStringLiteral("acme"));
+    for (int wait = 0; wait < 250 && !window.findChild<QWidget *>(QStringLiteral("workLogSections")); ++wait)
+        QTest::qWait(20);
+    QCoreApplication::processEvents();
+    auto *summary = window.findChild<QWidget *>(QStringLiteral("workLogSections"));
+    ASSERT_TRUE(summary);
+    const auto top = [&](QWidget *widget) { return widget->mapTo(&window, QPoint(0, 0)).y(); };
+    EXPECT_LT(top(window.header()), top(button));
+    EXPECT_LT(top(button), top(summary)) << "the toolbar's button comes before the summary and activity";
+    auto *description = window.findChild<DescriptionSections *>();
+    ASSERT_TRUE(description);
+    EXPECT_LT(top(summary), top(description));
 }
 
 } // namespace

@@ -29,3 +29,29 @@ TEST(PromptSnippets, TheBuiltInListUntilSomethingIsSaved)
     preferences.setValue(PromptSnippet::preferenceKey, QByteArray(R"([{"id":"6f1c2a4e-0000-4000-8000-000000000001","title":"t"}])"));
     EXPECT_EQ(PromptSnippet::load(preferences), builtIn) << "an element without its prompt is unreadable";
 }
+
+TEST(PromptSnippets, AnUnreadableStoredListGivesTheBuiltInOneAndStaysStored)
+{
+    Preferences preferences;
+    const QList<PromptSnippet> builtIn = PromptSnippet::defaults();
+    const QByteArray unreadable[] = {
+        QByteArray("not json"),
+        QByteArray(R"({"id":"6f1c2a4e-0000-4000-8000-000000000001","title":"t","prompt":"p"})"),
+        QByteArray(R"([{"id":"not-a-uuid","title":"t","prompt":"p"}])"),
+        QByteArray(R"([{"title":"t","prompt":"p"}])"),
+        QByteArray(R"([{"id":"6f1c2a4e-0000-4000-8000-000000000001","prompt":"p"}])"),
+    };
+    for (const QByteArray &stored : unreadable) {
+        preferences.setValue(PromptSnippet::preferenceKey, stored);
+        EXPECT_EQ(PromptSnippet::load(preferences), builtIn) << stored.constData();
+        EXPECT_EQ(preferences.bytesValue(PromptSnippet::preferenceKey), stored) << "reading leaves the stored value alone";
+    }
+    preferences.setValue(PromptSnippet::preferenceKey,
+                         QByteArray(R"([{"id":"6f1c2a4e-0000-4000-8000-000000000001","title":"T","prompt":"P"}])"));
+    const QList<PromptSnippet> read = PromptSnippet::load(preferences);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].id, QUuid(QStringLiteral("6f1c2a4e-0000-4000-8000-000000000001")));
+    EXPECT_EQ(read[0].title, u"T");
+    EXPECT_EQ(read[0].prompt, u"P");
+    preferences.remove(PromptSnippet::preferenceKey);
+}

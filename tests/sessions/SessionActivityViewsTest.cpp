@@ -11,6 +11,8 @@
 #include "sessions/views/SessionActivityPane.h"
 #include "sessions/views/SessionEmptyState.h"
 #include "ui/MarkdownText.h"
+#include "ui/PathLabel.h"
+#include "platform/Theme.h"
 
 #include "claude/QuestionField.h"
 #include "foundation/Files.h"
@@ -705,4 +707,87 @@ TEST_F(ActivityViews, TheHelperSheetsPromptShowsAHostileTitleWithoutItsControls)
     for (const QChar c : prompt)
         EXPECT_FALSE(c.category() == QChar::Other_Control && c != u'\n' && c != u'\t') << "U+" << std::hex << int(c.unicode());
     EXPECT_FALSE(sessionagents::reviewHelperPrompt(parent).contains(esc));
+}
+
+TEST_F(ActivityViews, TheHelperSheetsPromptGrowsFromFourLinesToTenAndReturnStarts)
+{
+    const CodeSession parent = add(8);
+    HelperSheet sheet(store, parent);
+    sheet.show();
+    QuestionField *prompt = sheet.promptField();
+    prompt->setPlainText(QStringLiteral("Short"));
+    EXPECT_EQ(prompt->shownLines(), 4) << "four lines high to begin with";
+    QStringList lines;
+    for (int i = 0; i < 7; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    prompt->setPlainText(lines.join(u'\n'));
+    EXPECT_EQ(prompt->shownLines(), 7);
+    for (int i = 7; i < 15; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    prompt->setPlainText(lines.join(u'\n'));
+    EXPECT_EQ(prompt->shownLines(), 10) << "then it scrolls";
+    QCoreApplication::processEvents();
+    EXPECT_LE(prompt->geometry().bottom(), sheet.footer()->geometry().top()) << "the sheet grows with it, above the footer";
+    EXPECT_LE(sheet.footer()->geometry().bottom(), sheet.startButton()->geometry().top());
+
+    // One long paragraph, set before the sheet is laid out, is measured in the lines it wraps to.
+    HelperSheet wrapped(store, parent);
+    QString paragraph;
+    for (int i = 0; i < 80; ++i)
+        paragraph += QStringLiteral("word%1 ").arg(i);
+    wrapped.promptField()->setPlainText(paragraph);
+    wrapped.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(wrapped.promptField()->shownLines(), 10) << "it wraps to more than ten lines";
+    EXPECT_FALSE(wrapped.promptField()->horizontalScrollBar()->isVisible()) << "wrapped text needs no sideways scrolling";
+    EXPECT_TRUE(wrapped.promptField()->verticalScrollBar()->isVisible()) << "past ten lines it scrolls";
+    wrapped.promptField()->setPlainText(paragraph.left(paragraph.size() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_GT(wrapped.promptField()->shownLines(), 4) << "a paragraph of more than four lines";
+    EXPECT_LT(wrapped.promptField()->shownLines(), 10);
+    EXPECT_FALSE(wrapped.promptField()->verticalScrollBar()->isVisible()) << "every line shows: nothing to scroll";
+    wrapped.close();
+
+    prompt->setPlainText(QStringLiteral(" \n "));
+    prompt->setFocus();
+    QTest::keyClick(prompt, Qt::Key_Return);
+    EXPECT_TRUE(store.helpers(parent.id).isEmpty()) << "a blank prompt starts nothing";
+    EXPECT_TRUE(sheet.isVisible());
+
+    prompt->setPlainText(QStringLiteral("Write the docs"));
+    prompt->moveCursor(QTextCursor::End);
+    QTest::keyClick(prompt, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(prompt->toPlainText(), u"Write the docs\n") << "Shift+Return starts a new line";
+    QTest::keyClick(prompt, Qt::Key_Return);
+    const QList<CodeSession> helpers = store.helpers(parent.id);
+    ASSERT_EQ(helpers.size(), 1);
+    EXPECT_EQ(helpers.first().role, QStringLiteral("Tests"));
+    EXPECT_EQ(helpers.first().prompt, u"Write the docs\n");
+    EXPECT_FALSE(sheet.isVisible()) << "started, the sheet closes";
+}
+
+TEST_F(ActivityViews, ALongPlanNameIsCutInTheMiddleAndKeepsThePaneNarrow)
+{
+    const CodeSession session = add(7);
+    run(session);
+    SessionActivityPane pane(environment, session);
+    const QString name = QStringLiteral("the-plan-for-moving-every-login-path-onto-the-new-session-service-in-three-steps.md");
+    transcript(session,
+               lines::prompt("10:00:00", QStringLiteral("Plan it"))
+                   + lines::toolUse("10:00:01", "t1", "Write", (R"({"file_path":"/w/plans/)" + name + R"(","content":"x"})").toUtf8())
+                   + lines::toolResult("10:00:02", "t1"),
+               2);
+    ASSERT_TRUE(waitUntil([&] { return pane.readButtons().size() == 1; }));
+    pane.resize(360, 600);
+    pane.show();
+    QCoreApplication::processEvents();
+    auto *label = pane.findChild<PathLabel *>(QStringLiteral("planName"));
+    ASSERT_TRUE(label);
+    EXPECT_LT(pane.minimumSizeHint().width(), 360) << "the name does not widen the pane";
+    const QString shown = label->text();
+    EXPECT_NE(shown, name);
+    EXPECT_TRUE(shown.contains(u'…'));
+    EXPECT_TRUE(shown.startsWith(u"the-") && shown.endsWith(u".md")) << "cut in the middle: " << shown.toStdString();
+    EXPECT_EQ(label->toolTip(), QStringLiteral("/w/plans/") + name);
+    EXPECT_EQ(label->font().pixelSize(), theme::textSize(TextStyle::Body)) << "in the body style, not the path style";
 }

@@ -22,6 +22,7 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QClipboard>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -422,7 +423,7 @@ TEST_F(SessionChangesPaneTest, AskingClaudeToCommitWhileClaudeDoesNotRunSaysWhy)
     EXPECT_EQ(sheet.footer()->text(), u"Claude isn't running in this session. Resume it first.");
 }
 
-TEST_F(SessionChangesPaneTest, DiscardingAHunkAsksFirstAndShowsAFailure)
+TEST_F(SessionChangesPaneTest, DiscardingAHunkRunsAtOnceAndShowsAFailure)
 {
     changes.setMode(SessionChanges::Mode::uncommitted);
     SessionChangesPane pane(environment, session, changes);
@@ -435,13 +436,13 @@ TEST_F(SessionChangesPaneTest, DiscardingAHunkAsksFirstAndShowsAFailure)
     ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
     EXPECT_TRUE(diff->model()->index(0).data(DiffRowsModel::DiscardableRole).toBool());
     EXPECT_FALSE(diff->model()->index(1).data(DiffRowsModel::DiscardableRole).toBool());
+    EXPECT_EQ(diff->toolTipAt(diff->discardRect(0).center()), u"Undo this part of the change in the file. Claude isn't told.");
+    EXPECT_EQ(diff->toolTipAt(diff->gutterRect(0).center()), QString()) << "only the button says it";
 
     actionResult = {false, {}, QStringLiteral("error: patch failed: src/app.c:5")};
-    QTest::mouseClick(diff->list()->viewport(), Qt::LeftButton, {}, diff->discardRect(0).center());
-    QMessageBox *question = diff->discardQuestion();
-    ASSERT_TRUE(question);
     EXPECT_TRUE(actions().isEmpty());
-    question->findChild<QPushButton *>(QStringLiteral("discardHunk"))->click();
+    QTest::mouseClick(diff->list()->viewport(), Qt::LeftButton, {}, diff->discardRect(0).center());
+    EXPECT_FALSE(pane.findChild<QMessageBox *>(QStringLiteral("discardHunkQuestion"))) << "no confirmation first";
     ASSERT_TRUE(waitUntil([&] { return diff->failureAlert() != nullptr; }));
     EXPECT_EQ(diff->failureAlert()->text(), u"error: patch failed: src/app.c:5");
     ASSERT_EQ(actions().size(), 1);
@@ -612,6 +613,9 @@ TEST_F(SessionChangesPaneTest, TheCrossOnADraftedCommentSaysWhatItDoes)
     EXPECT_EQ(diff->toolTipAt(cross.center()), u"Remove this comment");
     EXPECT_EQ(diff->toolTipAt(QPoint(cross.left() - 40, cross.center().y())), QString()) << "the comment's text is no control";
     EXPECT_EQ(diff->toolTipAt(diff->gutterRect(removed).center()), u"Comment on this line for claude");
+    const QRect code = diff->list()->visualRect(diff->model()->index(removed));
+    EXPECT_EQ(diff->toolTipAt(QPoint(code.center().x(), code.center().y())), QString()) << "the code is no control";
+    EXPECT_EQ(diff->toolTipAt(diff->gutterRect(0).center()), QString()) << "a hunk header has no number";
 }
 
 // On the selection's colour a row's coloured parts (the green letter and count of a new file) take
@@ -640,4 +644,34 @@ TEST_F(SessionChangesPaneTest, ASelectedRowDrawsItsPartsInTheSelectionsTextColou
     EXPECT_GT(greenPixels(), 0) << "the new file's letter in green";
     list->setCurrentIndex(file);
     EXPECT_EQ(greenPixels(), 0);
+}
+
+TEST_F(SessionChangesPaneTest, DiffRowsAreSelectedWithTheMouseAndCopiedAsText)
+{
+    SessionChangesPane pane(environment, session, changes);
+    showWithAppSelected(pane);
+    DiffPane *diff = pane.diffPane();
+    QListView *list = diff->list();
+    const int context = diff->model()->rowOfDiffLine(1);
+    const int added = diff->model()->rowOfDiffLine(3);
+    ASSERT_GE(context, 0);
+    ASSERT_GT(added, context);
+    const auto onText = [&](int row) { return list->visualRect(diff->model()->index(row)).center(); };
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onText(context));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, onText(added));
+    EXPECT_EQ(diff->selectedText(), u" ctx\n-old\n+new");
+    EXPECT_FALSE(diff->commentEditor()) << "a click on the code is no click on the gutter";
+    QApplication::clipboard()->clear();
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), u" ctx\n-old\n+new");
+
+    // A drafted comment under a row is no code: it is neither selected nor copied.
+    store.addDraftComment(DiffComment{QUuid::createUuid(), changes.selectedFile()->worktree, QStringLiteral("42-fix"),
+                                      QStringLiteral("src/app.c"), 6, true, QStringLiteral("old"), QStringLiteral("Why?")},
+                          session.id);
+    ASSERT_TRUE(waitUntil([&] { return diff->model()->comment(diff->model()->rowOfDiffLine(2) + 1).has_value(); }));
+    EXPECT_FALSE(diff->model()->flags(diff->model()->index(diff->model()->rowOfDiffLine(2) + 1)) & Qt::ItemIsSelectable);
+    list->selectAll();
+    EXPECT_EQ(diff->selectedText(), u"@@ -5,3 +5,4 @@ int main()\n ctx\n-old\n+new\n+more");
 }

@@ -18,7 +18,9 @@
 #include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +33,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +121,8 @@ public:
         case DiffLine::Kind::note:
             break;
         }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(rect, withAlpha(option.palette.highlight().color(), 0.25));
         painter->setFont(diffFont());
         const std::optional<int> number = diffRowNumber(line);
         if (number) {
@@ -181,7 +187,18 @@ DiffPane::DiffPane(const SessionsEnvironment &environment, const CodeSession &se
     m_list->setModel(m_model);
     m_list->setItemDelegate(new DiffRowDelegate(*this, *m_model, m_list));
     m_list->setUniformItemSizes(false);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    // Rows are selected with the mouse or the keys and copied with the copy key, as text.
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    auto *copy = new QAction(m_list);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    m_list->addAction(copy);
+    connect(copy, &QAction::triggered, this, [this] {
+        const QString text = selectedText();
+        if (!text.isEmpty())
+            QApplication::clipboard()->setText(text);
+    });
     m_list->setMouseTracking(true);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -216,14 +233,22 @@ void DiffPane::refresh()
     m_hovered.reset();
 }
 
+QString DiffPane::selectedText() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : m_list->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    QStringList lines;
+    for (const int row : std::as_const(rows))
+        if (const std::optional<DiffLine> line = m_model->diffRow(row))
+            lines.append(line->text);
+    return lines.join(u'\n');
+}
+
 CommentEditor *DiffPane::commentEditor() const
 {
     return m_editor;
-}
-
-QMessageBox *DiffPane::discardQuestion() const
-{
-    return m_question;
 }
 
 QMessageBox *DiffPane::failureAlert() const
@@ -251,10 +276,18 @@ QString DiffPane::toolTipAt(const QPoint &point) const
     const QModelIndex index = m_list->indexAt(point);
     if (!index.isValid())
         return {};
-    // A drafted comment's only control is its painted ×.
-    if (m_model->comment(index.row()))
-        return removeRect(index.row()).contains(point) ? QStringLiteral("Remove this comment") : QString();
-    return index.data(Qt::ToolTipRole).toString();
+    const int row = index.row();
+    // A drafted comment's only control is its painted ×; a diff row's are its gutter and, on a
+    // hunk, "Discard". The code itself has no tooltip.
+    if (m_model->comment(row))
+        return removeRect(row).contains(point) ? QStringLiteral("Remove this comment") : QString();
+    const bool discardable = index.data(DiffRowsModel::DiscardableRole).toBool();
+    if (discardable && discardRect(row).contains(point))
+        return index.data(Qt::ToolTipRole).toString();
+    const std::optional<DiffLine> line = m_model->diffRow(row);
+    if (!discardable && line && diffRowNumber(*line) && gutterRect(row).contains(point))
+        return index.data(Qt::ToolTipRole).toString();
+    return {};
 }
 
 bool DiffPane::eventFilter(QObject *watched, QEvent *event)
@@ -265,13 +298,16 @@ bool DiffPane::eventFilter(QObject *watched, QEvent *event)
     case QEvent::ToolTip: {
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = m_list->indexAt(help->pos());
-        if (!index.isValid() || !m_model->comment(index.row()))
-            break;
-        const QString text = toolTipAt(help->pos());
-        if (text.isEmpty())
+        const QString text = index.isValid() ? toolTipAt(help->pos()) : QString();
+        if (text.isEmpty()) {
             QToolTip::hideText();
-        else
-            QToolTip::showText(help->globalPos(), text, m_list->viewport(), removeRect(index.row()));
+            return true;
+        }
+        const int row = index.row();
+        const QRect control = m_model->comment(row)                                      ? removeRect(row)
+                              : index.data(DiffRowsModel::DiscardableRole).toBool() ? discardRect(row)
+                                                                                         : gutterRect(row);
+        QToolTip::showText(help->globalPos(), text, m_list->viewport(), control);
         return true;
     }
     case QEvent::MouseMove: {
@@ -307,7 +343,7 @@ bool DiffPane::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (line && index.data(DiffRowsModel::DiscardableRole).toBool() && discardRect(row).contains(point)) {
-            confirmDiscard(line->id);
+            discardHunk(line->id);
             return true;
         }
         break;
@@ -380,34 +416,20 @@ void DiffPane::openInEditor(int line)
     sessionviews::openSessionFile(m_environment, m_session, file->worktree + u'/' + file->path, line);
 }
 
-void DiffPane::confirmDiscard(int diffLineId)
+void DiffPane::discardHunk(int diffLineId)
 {
-    // A hunk thrown away cannot be had back, so ask first.
-    if (m_question)
-        return;
-    m_question = new QMessageBox(QMessageBox::Warning, QStringLiteral("Discard this part of the change?"),
-                                 QStringLiteral("Discard this part of the change?"), QMessageBox::Cancel, this);
-    m_question->setInformativeText(QStringLiteral("Undo this part of the change in the file. Claude isn't told."));
-    m_question->setObjectName(QStringLiteral("discardHunkQuestion"));
-    QPushButton *confirm = kit::addDestructiveButton(m_question, QStringLiteral("Discard"));
-    confirm->setObjectName(QStringLiteral("discardHunk"));
-    m_question->setAttribute(Qt::WA_DeleteOnClose);
-    const QPointer<QMessageBox> question = m_question;
-    connect(m_question, &QMessageBox::finished, this, [this, question, confirm, diffLineId] {
-        if (!question || question->clickedButton() != confirm)
-            return;
-        const QPointer<DiffPane> self(this);
-        auto reverting = [](QPointer<DiffPane> pane, SessionChanges *changes, int id, CodeSession session) -> QCoro::Task<> {
-            auto running = changes->revertHunk(id, session);
-            const std::optional<QString> failure = co_await std::move(running);
-            if (!failure || !pane)
-                co_return;
-            pane->m_failure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't do that"), *failure, QMessageBox::Ok, pane);
-            pane->m_failure->setObjectName(QStringLiteral("discardHunkFailure"));
-            pane->m_failure->setAttribute(Qt::WA_DeleteOnClose);
-            pane->m_failure->open();
-        };
-        async::detach(reverting(self, &m_changes, diffLineId, m_session), lcSessions(), QStringLiteral("discarding a hunk"));
-    });
-    m_question->open();
+    // The button's own tooltip says what it does; like the other quick actions of the diff it
+    // runs at once, and the refreshed diff shows what is left.
+    const QPointer<DiffPane> self(this);
+    auto reverting = [](QPointer<DiffPane> pane, SessionChanges *changes, int id, CodeSession session) -> QCoro::Task<> {
+        auto running = changes->revertHunk(id, session);
+        const std::optional<QString> failure = co_await std::move(running);
+        if (!failure || !pane)
+            co_return;
+        pane->m_failure = new QMessageBox(QMessageBox::Warning, QStringLiteral("Couldn't do that"), *failure, QMessageBox::Ok, pane);
+        pane->m_failure->setObjectName(QStringLiteral("discardHunkFailure"));
+        pane->m_failure->setAttribute(Qt::WA_DeleteOnClose);
+        pane->m_failure->open();
+    };
+    async::detach(reverting(self, &m_changes, diffLineId, m_session), lcSessions(), QStringLiteral("discarding a hunk"));
 }

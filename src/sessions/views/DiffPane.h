@@ -48,10 +48,11 @@ public:
     //! Opens the comment editor on the numbered diff row shown at list row `row`.
     void openCommentEditor(int row);
     CommentEditor *commentEditor() const;
+    //! The text of the selected diff rows, top to bottom, one line each (what the copy key copies).
+    QString selectedText() const;
     //! The context menu of list row `row` (empty for rows without a number).
     QMenu *menuFor(int row);
-    //! The question before a hunk is discarded, and the alert of a failed discard, while open.
-    QMessageBox *discardQuestion() const;
+    //! The alert of a failed hunk discard, while open.
     QMessageBox *failureAlert() const;
 
 protected:
@@ -60,7 +61,7 @@ protected:
 private:
     void refresh();
     void closeCommentEditor();
-    void confirmDiscard(int diffLineId);
+    void discardHunk(int diffLineId);
     void openInEditor(int line);
 
     SessionsEnvironment m_environment;
@@ -74,6 +75,5 @@ private:
     std::optional<int> m_hovered;
     std::optional<int> m_commenting;
     QPointer<CommentEditor> m_editor;
-    QPointer<QMessageBox> m_question;
     QPointer<QMessageBox> m_failure;
 };

@@ -1,14 +1,17 @@
 #include "sessions/views/HelperSheet.h"
 
+#include "claude/QuestionField.h"
 #include "sessions/SessionAgents.h"
 #include "ui/Kit.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QString HelperSheet::footerText(const CodeSession &parent)
@@ -33,12 +36,13 @@ HelperSheet::HelperSheet(SessionStore &sessions, const CodeSession &parent, cons
     m_role->setPlaceholderText(QStringLiteral("Tests"));
     m_role->setToolTip(QStringLiteral("What the helper is for; its tab reads this before the issue's title"));
     form->addRow(QStringLiteral("For"), m_role);
-    m_prompt = new QPlainTextEdit(this);
-    m_prompt->setTabChangesFocus(true);
-    const int line = m_prompt->fontMetrics().lineSpacing();
-    m_prompt->setMinimumHeight(line * 4 + 12);
-    m_prompt->setMaximumHeight(line * 10 + 12);
-    m_prompt->setToolTip(QStringLiteral("What the helper is asked first"));
+    // Four lines high to begin with, growing with its text to ten; Return starts, Shift+Return
+    // starts a new line.
+    m_prompt = new QuestionField(this);
+    m_prompt->setMinimumLines(4);
+    m_prompt->setMaximumLines(10);
+    m_prompt->setToolTip(QStringLiteral("What the helper is asked first (Return starts it, Shift+Return starts a new line)"));
+    connect(m_prompt, &QuestionField::returnPressed, this, &HelperSheet::start);
     // Shown with the default unless a prompt was given.
     m_prompt->setPlainText(prompt.isEmpty() ? sessionagents::defaultHelperPrompt(parent) : prompt);
     form->addRow(QStringLiteral("First prompt"), m_prompt);
@@ -61,6 +65,14 @@ HelperSheet::HelperSheet(SessionStore &sessions, const CodeSession &parent, cons
     column->addLayout(buttons);
 
     connect(m_prompt, &QPlainTextEdit::textChanged, this, &HelperSheet::refresh);
+    // The sheet grows with its prompt: a taller field would otherwise run over the footer. The
+    // field sets its own height first, in the same change.
+    connect(m_prompt->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                adjustSize();
+        });
+    });
     refresh();
 }
 

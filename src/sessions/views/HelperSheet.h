@@ -6,7 +6,7 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
+class QuestionField;
 class QPushButton;
 class SessionStore;
 
@@ -25,7 +25,7 @@ public:
     static QString footerText(const CodeSession &parent);
 
     QLineEdit *roleField() const { return m_role; }
-    QPlainTextEdit *promptField() const { return m_prompt; }
+    QuestionField *promptField() const { return m_prompt; }
     QPushButton *startButton() const { return m_start; }
     QPushButton *cancelButton() const { return m_cancel; }
     QLabel *footer() const { return m_footer; }
@@ -39,7 +39,7 @@ private:
     SessionStore &m_sessions;
     CodeSession m_parent;
     QLineEdit *m_role = nullptr;
-    QPlainTextEdit *m_prompt = nullptr;
+    QuestionField *m_prompt = nullptr;
     QPushButton *m_start = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_footer = nullptr;

@@ -15,6 +15,7 @@
 #include "ui/ChartPalette.h"
 #include "ui/CodeFont.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -245,7 +246,13 @@ void SessionActivityPane::rebuild()
                 auto *icon = new QLabel(m_content);
                 icon->setPixmap(Symbols::icon(u"list.bullet.clipboard", theme::color(ThemeColor::TextSecondary)).pixmap(14, 14));
                 row->addWidget(icon);
-                auto *name = kit::label(QFileInfo(path).fileName(), TextStyle::Body, ThemeColor::TextPrimary, m_content);
+                // A long plan name is cut in the middle, where it says the least, and never widens
+                // the pane; the whole path is in its tooltip.
+                auto *name = new PathLabel(m_content, Qt::ElideMiddle);
+                name->setObjectName(QStringLiteral("planName"));
+                kit::setTextStyle(name, TextStyle::Body, ThemeColor::TextPrimary);
+                name->setTextInteractionFlags(Qt::NoTextInteraction);
+                name->setText(QFileInfo(path).fileName());
                 name->setToolTip(path);
                 row->addWidget(name, 1);
                 auto *read = new QPushButton(QStringLiteral("Read"), m_content);
