@@ -54,7 +54,9 @@ StatTileView::StatTileView(QWidget *parent)
     m_value->setFont(theme::font(TextStyle::Title, QFont::DemiBold));
     valueRow->addWidget(m_value, 0, Qt::AlignBaseline);
     m_change = new QLabel(this);
-    m_change->setFont(theme::font(TextStyle::Callout, QFont::Medium));
+    m_change->setObjectName(QStringLiteral("tileChange"));
+    // A change that moves in place (a sync, another window) must not shift its digits.
+    m_change->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium)));
     m_change->setToolTip(QStringLiteral("Change on the period before"));
     m_change->hide();
     valueRow->addWidget(m_change, 0, Qt::AlignBaseline);
