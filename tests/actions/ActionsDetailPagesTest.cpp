@@ -545,6 +545,9 @@ TEST(WorkflowGroupsView, NewNumbersKeepTheGroupsOfTheRepositoriesStillShown)
     for (const QLabel *label : groups.header(QStringLiteral("acme/api"))->findChildren<QLabel *>())
         apiTexts.append(label->text());
     EXPECT_TRUE(apiTexts.contains(QStringLiteral("2 workflows \u00b7 5 runs"))) << apiTexts.join(u'|').toStdString();
+    const auto *counts = groups.header(QStringLiteral("acme/api"))->findChild<QLabel *>(QStringLiteral("groupCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(digitsOfOneWidth(counts->font()));
     EXPECT_TRUE(oldTable.isNull()) << "a repository no longer shown goes";
     EXPECT_EQ(groups.table(QStringLiteral("acme/old")), nullptr);
 }
@@ -640,6 +643,19 @@ TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
     EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Earlier attempts"}));
     EXPECT_EQ(page.earlierAttempts(), (QList<runpage::EarlierAttempt>{{1, QStringLiteral("3 jobs, none failed")}}));
     EXPECT_EQ(page.facts().last(), (runpage::Fact{QStringLiteral("Attempt"), QStringLiteral("2")}));
+    // The figures among the facts are set in digits of one width, the links in the facts' size.
+    for (const runpage::Fact &fact : page.facts()) {
+        if (fact.label != QLatin1String("Duration") && fact.label != QLatin1String("Attempt"))
+            continue;
+        const QLabel *value = nullptr;
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == fact.value)
+                value = label;
+        ASSERT_NE(value, nullptr) << fact.label.toStdString();
+        EXPECT_EQ(value->font().family(), kit::withMonospacedDigits(theme::font(TextStyle::Callout)).family());
+        EXPECT_TRUE(digitsOfOneWidth(value->font())) << fact.label.toStdString();
+    }
+    EXPECT_EQ(page.workflowLink()->font().pixelSize(), theme::font(TextStyle::Callout).pixelSize());
 
     WorkflowJob linked = job(99, 3, QStringLiteral("deploy"), "success", 0, 10);
     linked.url = QUrl(QStringLiteral("https://phish.example.net/logs"));

@@ -642,6 +642,8 @@ void RunPage::build()
         auto *value = styled(shownFacts[i].value, TextStyle::Callout, ThemeColor::TextPrimary, facts);
         if (shownFacts[i].label == QLatin1String("Branch"))
             value->selectable();
+        if (shownFacts[i].label == QLatin1String("Duration") || shownFacts[i].label == QLatin1String("Attempt"))
+            digits(value);
         grid->addWidget(value, i, 1);
     }
     grid->setColumnStretch(2, 1);
@@ -650,11 +652,13 @@ void RunPage::build()
     auto *linksRow = row(links, 14);
     if (actionslinks::onWebHost(m_run.url, m_environment.webHost)) {
         auto *open = new kit::LinkButton(QStringLiteral("Open on GitHub"), links);
+        open->setFont(theme::font(TextStyle::Callout));
         connect(open, &QPushButton::clicked, this, [this] { m_environment.openWeb(m_run.url); });
         linksRow->addWidget(open);
         m_openOnGitHub = open;
     }
     auto *workflow = new kit::LinkButton(QStringLiteral("Workflow"), links);
+    workflow->setFont(theme::font(TextStyle::Callout));
     connect(workflow, &QPushButton::clicked, this, [this] { m_environment.open(WorkflowSelection{m_run.workflowKey()}); });
     linksRow->addWidget(workflow);
     m_workflowLink = workflow;

@@ -254,7 +254,10 @@ QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group, QWid
     row->addWidget(chevron);
     auto *name = kit::label(outside::name(pagetitles::lastPiece(repo)), TextStyle::Headline, ThemeColor::TextPrimary, header);
     row->addWidget(name);
-    row->addWidget(kit::label(workflowgroups::countsText(group), TextStyle::Callout, ThemeColor::TextSecondary, header));
+    auto *counts = kit::label(workflowgroups::countsText(group), TextStyle::Callout, ThemeColor::TextSecondary, header);
+    counts->setObjectName(QStringLiteral("groupCounts"));
+    kit::useMonospacedDigits(counts);
+    row->addWidget(counts);
     if (group.red > 0) {
         auto *redSymbol = new QLabel(header);
         redSymbol->setPixmap(Symbols::pixmap(QStringLiteral("xmark.circle.fill"), actionscolors::failureRed(), QSize(12, 12),
