@@ -36,6 +36,7 @@
 #include "support/QtPrinters.h"
 #include "ui/ChartView.h"
 #include "support/DigitsOfOneWidth.h"
+#include "ui/ClampedText.h"
 
 #include <gtest/gtest.h>
 
@@ -642,6 +643,10 @@ TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
     EXPECT_EQ(page.jobsText(), QStringLiteral("No jobs."));
     EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Earlier attempts"}));
     EXPECT_EQ(page.earlierAttempts(), (QList<runpage::EarlierAttempt>{{1, QStringLiteral("3 jobs, none failed")}}));
+    const auto *detail = page.findChild<ClampedText *>(QStringLiteral("attemptDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->fullText(), QStringLiteral("3 jobs, none failed"));
+    EXPECT_EQ(detail->maxLines(), 2) << "a long list of failed jobs is cut on its second line";
     EXPECT_EQ(page.facts().last(), (runpage::Fact{QStringLiteral("Attempt"), QStringLiteral("2")}));
     // The figures among the facts are set in digits of one width, the links in the facts' size.
     for (const runpage::Fact &fact : page.facts()) {

@@ -16,6 +16,7 @@
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/ClampedText.h"
 #include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
@@ -713,7 +714,12 @@ void RunPage::build()
             font.setWeight(QFont::Medium);
             name->setFont(font);
             items->addWidget(name);
-            items->addWidget(styled(attempt.detail, TextStyle::Callout, ThemeColor::TextSecondary, line)->wrapping(), 1);
+            // A long list of failed jobs ends with "…" on its second line, the whole list on hover.
+            auto *detail = new ClampedText(attempt.detail, 2, line);
+            detail->setObjectName(QStringLiteral("attemptDetail"));
+            detail->setFont(theme::font(TextStyle::Callout));
+            kit::setTextColor(detail, ThemeColor::TextSecondary);
+            items->addWidget(detail, 1);
             rows->addWidget(line);
         }
         m_sections.append(new ActionsSection(QStringLiteral("Earlier attempts"), list, m_body));
