@@ -586,6 +586,8 @@ TEST_F(ActionsPageTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrolls)
     EXPECT_EQ(count->text(), QStringLiteral("2"));
     EXPECT_EQ(count->color(), ThemeColor::TextSecondary);
     EXPECT_TRUE(digitsOfOneWidth(count->font()));
+    for (const QLabel *label : pinned->findChildren<QLabel *>())
+        EXPECT_EQ(label->font().weight(), QFont::DemiBold) << "every header in one weight: " << label->text().toStdString();
     bar->setValue(0);
     QApplication::processEvents();
     EXPECT_EQ(page->pinnedHeader(), nullptr);

@@ -72,9 +72,12 @@ double orMissing(const std::optional<double> &value)
     return value.value_or(-1);
 }
 
-QLabel *heading(const QString &title, QWidget *parent)
+//! A section's title, in the header band's font also where it stands in a row of its own.
+kit::Label *heading(const QString &title, QWidget *parent, ThemeColor color = ThemeColor::TextPrimary)
 {
-    return kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, parent);
+    kit::Label *label = kit::label(title, TextStyle::Title3, color, parent);
+    label->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    return label;
 }
 
 //! A section's title and then, 6 apart, its count in the secondary colour and digits of one width
@@ -86,7 +89,7 @@ QWidget *countedHeading(const QString &title, QLabel *&count, QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
     line->addWidget(heading(title, header));
-    count = kit::label({}, TextStyle::Title3, ThemeColor::TextSecondary, header);
+    count = heading({}, header, ThemeColor::TextSecondary);
     count->setObjectName(QStringLiteral("sectionCount"));
     kit::useMonospacedDigits(count);
     line->addWidget(count);
