@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPropertyAnimation>
+
 #include <QApplication>
 
 #include <memory>
@@ -485,12 +487,22 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
     // Folding hides the table only; the header stays.
     QTest::mouseClick(groups.header("acme/api"), Qt::LeftButton, {}, QPoint(4, groups.header("acme/api")->height() / 2));
     EXPECT_TRUE(groups.isCollapsed("acme/api"));
-    EXPECT_FALSE(groups.table("acme/api")->isVisible());
+    // It folds in a short ease-out, then is hidden.
+    const auto *folding = groups.table("acme/api")->findChild<QPropertyAnimation *>(QStringLiteral("folding"));
+    ASSERT_NE(folding, nullptr);
+    EXPECT_EQ(folding->duration(), 150);
+    EXPECT_EQ(folding->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_EQ(folding->endValue().toInt(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !groups.table("acme/api")->isVisible(); }, 2000));
     EXPECT_TRUE(groups.header("acme/api")->isVisible());
     groups.setContent(workflows, false);
     EXPECT_FALSE(groups.table("acme/api")->isVisible()) << "new numbers keep what was folded";
     groups.toggle("acme/api");
+    EXPECT_TRUE(groups.table("acme/api")->isVisible()) << "it shows at once and grows";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !groups.table("acme/api")->findChild<QPropertyAnimation *>(QStringLiteral("folding")); }, 2000));
     EXPECT_TRUE(groups.table("acme/api")->isVisible());
+    EXPECT_EQ(groups.table("acme/api")->maximumHeight(), QWIDGETSIZE_MAX) << "grown, it takes the height it needs";
 
     // A row's menu and a header's ask the page for its items, naming the repository (and the workflow).
     const auto openMenu = [](QWidget *target, const QPoint &at) {
