@@ -762,13 +762,24 @@ TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderI
     EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r3"));
 }
 
+namespace {
+
+//! `count` rows "r0", "r1", … valued 0, 1, ….
+QList<Row> numberedRows(int count)
+{
+    QList<Row> rows;
+    for (int n = 0; n < count; ++n)
+        rows.append({QStringLiteral("r%1").arg(n), double(n)});
+    return rows;
+}
+
+} // namespace
+
 // The box the table stands in moves up (a group folded above it): the table's own bar comes in
 // sight, and the stand-in goes.
 TEST(StatsTable, TheSidewaysBarFollowsTheBoxItsTableStandsIn)
 {
-    QList<Row> few;
-    for (int n = 0; n < 6; ++n)
-        few.append({QStringLiteral("r%1").arg(n), double(n)});
+    const QList<Row> few = numberedRows(6);
     QScrollArea page;
     page.setWidgetResizable(true);
     auto *body = new QWidget;
@@ -806,9 +817,7 @@ TEST(StatsTable, TheSidewaysBarFollowsTheBoxItsTableStandsIn)
 
 TEST(StatsTable, TallerThanThePageItsSidewaysBarStandsAtThePagesBottomUntilItsOwnIsInSight)
 {
-    QList<Row> many;
-    for (int n = 0; n < 60; ++n)
-        many.append({QStringLiteral("r%1").arg(n), double(n)});
+    const QList<Row> many = numberedRows(60);
     QScrollArea page;
     page.setWidgetResizable(true);
     auto *body = new QWidget;
