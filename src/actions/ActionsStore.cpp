@@ -269,7 +269,7 @@ QCoro::Task<> ActionsStore::sync(QString org, qint64 days, NameSet excludedRepos
     const std::shared_ptr<SyncRun> run = activity().begin(SyncRun::Kind::Actions, org);
     run->addStep(reposStep, QStringLiteral("Repositories"));
     run->addStep(runsStep, QStringLiteral("Workflow runs"),
-                 QStringLiteral("Created since ") + QLocale().toString(since.toLocalTime().date(), QLocale::ShortFormat)
+                 QStringLiteral("Created since ") + dates::abbreviatedDate(since.toTimeZone(IsoCalendar::shared().zone).date())
                      + QStringLiteral(", the window and the one before"));
     const OwnerKind owner = ownerKind(org);
     // The work ends with its asker or with the store, whichever goes first.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/Dates.h"
 #include "metrics/DurationFormat.h"
 #include "overview/OverviewTexts.h"
 
@@ -31,8 +32,9 @@ QString periodLabel(const QDateTime &start, Granularity granularity, const QLoca
 {
     const QDate date = start.toTimeZone(IsoCalendar::shared().zone).date();
     if (granularity == Granularity::Week)
-        return QStringLiteral("Week of ") + granularity::axisLabel(Granularity::Week, start, locale);
-    return locale.toString(date, QLocale::ShortFormat);
+        return QStringLiteral("Week of ") + dates::abbreviatedDayMonth(date, locale);
+    // The month by name: "3/3/25" reads one way in one country and another way in the next.
+    return dates::abbreviatedDate(date, locale);
 }
 
 std::optional<QString> missingNote(const ActionsHistory &history, const OrgFilters &filters, const QLocale &locale)

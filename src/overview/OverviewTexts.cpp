@@ -29,7 +29,8 @@ std::optional<StatChange> StatChange::percent(std::optional<bool> riseIsWorse, d
     if (!(previous > 0))
         return std::nullopt;
     const double change = (current / previous - 1) * 100;
-    if (!std::isfinite(change))
+    // A previous value so small that the ratio leaves a whole number's range has no telling change.
+    if (!std::isfinite(change) || std::abs(change) >= 9.2e18)
         return std::nullopt;
     // std::round rounds half away from zero.
     return judged(qint64(std::round(change)), QStringLiteral("%"), QStringLiteral("0%"), riseIsWorse);

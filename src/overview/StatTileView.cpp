@@ -55,6 +55,7 @@ StatTileView::StatTileView(QWidget *parent)
     m_value->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Title, QFont::DemiBold)));
     valueRow->addWidget(m_value, 0, Qt::AlignBaseline);
     m_change = new QLabel(this);
+    m_change->setObjectName(QStringLiteral("tileChange"));
     m_change->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout, QFont::Medium)));
     m_change->setToolTip(QStringLiteral("Change on the period before"));
     m_change->hide();

@@ -40,8 +40,9 @@ bool SidewaysBar::eventFilter(QObject *watched, QEvent *event)
         default:
             break;
         }
-    } else if (event->type() == QEvent::Resize) {
-        // A page's viewport resized: less or more of the area is in sight.
+    } else if (event->type() == QEvent::Resize || event->type() == QEvent::Move) {
+        // A page's viewport resized, or a widget around the area moved: less or more of the area
+        // is in sight.
         place();
     }
     return QScrollBar::eventFilter(watched, event);
@@ -50,6 +51,9 @@ bool SidewaysBar::eventFilter(QObject *watched, QEvent *event)
 void SidewaysBar::followPages()
 {
     for (QWidget *up = m_area->parentWidget(); up; up = up->parentWidget()) {
+        // A group above that folds moves the box the area stands in, not the area itself.
+        if (!up->isWindow())
+            up->installEventFilter(this);
         if (auto *page = qobject_cast<QAbstractScrollArea *>(up)) {
             connect(page->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidewaysBar::place, Qt::UniqueConnection);
             page->viewport()->installEventFilter(this);

@@ -36,8 +36,11 @@
 #include "support/QtPrinters.h"
 #include "ui/ChartView.h"
 #include "support/DigitsOfOneWidth.h"
+#include "ui/ClampedText.h"
 
 #include <gtest/gtest.h>
+
+#include <QPropertyAnimation>
 
 #include <QApplication>
 
@@ -484,12 +487,22 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
     // Folding hides the table only; the header stays.
     QTest::mouseClick(groups.header("acme/api"), Qt::LeftButton, {}, QPoint(4, groups.header("acme/api")->height() / 2));
     EXPECT_TRUE(groups.isCollapsed("acme/api"));
-    EXPECT_FALSE(groups.table("acme/api")->isVisible());
+    // It folds in a short ease-out, then is hidden.
+    const auto *folding = groups.table("acme/api")->findChild<QPropertyAnimation *>(QStringLiteral("folding"));
+    ASSERT_NE(folding, nullptr);
+    EXPECT_EQ(folding->duration(), 150);
+    EXPECT_EQ(folding->easingCurve().type(), QEasingCurve::OutCubic);
+    EXPECT_EQ(folding->endValue().toInt(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !groups.table("acme/api")->isVisible(); }, 2000));
     EXPECT_TRUE(groups.header("acme/api")->isVisible());
     groups.setContent(workflows, false);
     EXPECT_FALSE(groups.table("acme/api")->isVisible()) << "new numbers keep what was folded";
     groups.toggle("acme/api");
+    EXPECT_TRUE(groups.table("acme/api")->isVisible()) << "it shows at once and grows";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !groups.table("acme/api")->findChild<QPropertyAnimation *>(QStringLiteral("folding")); }, 2000));
     EXPECT_TRUE(groups.table("acme/api")->isVisible());
+    EXPECT_EQ(groups.table("acme/api")->maximumHeight(), QWIDGETSIZE_MAX) << "grown, it takes the height it needs";
 
     // A row's menu and a header's ask the page for its items, naming the repository (and the workflow).
     const auto openMenu = [](QWidget *target, const QPoint &at) {
@@ -545,6 +558,9 @@ TEST(WorkflowGroupsView, NewNumbersKeepTheGroupsOfTheRepositoriesStillShown)
     for (const QLabel *label : groups.header(QStringLiteral("acme/api"))->findChildren<QLabel *>())
         apiTexts.append(label->text());
     EXPECT_TRUE(apiTexts.contains(QStringLiteral("2 workflows \u00b7 5 runs"))) << apiTexts.join(u'|').toStdString();
+    const auto *counts = groups.header(QStringLiteral("acme/api"))->findChild<QLabel *>(QStringLiteral("groupCounts"));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_TRUE(digitsOfOneWidth(counts->font()));
     EXPECT_TRUE(oldTable.isNull()) << "a repository no longer shown goes";
     EXPECT_EQ(groups.table(QStringLiteral("acme/old")), nullptr);
 }
@@ -639,7 +655,24 @@ TEST_F(ActionsDetailPagesTest, LinksFromRepliesOffTheWebHostAreNotOffered)
     EXPECT_EQ(page.jobsText(), QStringLiteral("No jobs."));
     EXPECT_EQ(page.sectionTitles(), (QStringList{"Jobs", "Earlier attempts"}));
     EXPECT_EQ(page.earlierAttempts(), (QList<runpage::EarlierAttempt>{{1, QStringLiteral("3 jobs, none failed")}}));
+    const auto *detail = page.findChild<ClampedText *>(QStringLiteral("attemptDetail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->fullText(), QStringLiteral("3 jobs, none failed"));
+    EXPECT_EQ(detail->maxLines(), 2) << "a long list of failed jobs is cut on its second line";
     EXPECT_EQ(page.facts().last(), (runpage::Fact{QStringLiteral("Attempt"), QStringLiteral("2")}));
+    // The figures among the facts are set in digits of one width, the links in the facts' size.
+    for (const runpage::Fact &fact : page.facts()) {
+        if (fact.label != QLatin1String("Duration") && fact.label != QLatin1String("Attempt"))
+            continue;
+        const QLabel *value = nullptr;
+        for (const QLabel *label : page.findChildren<QLabel *>())
+            if (label->text() == fact.value)
+                value = label;
+        ASSERT_NE(value, nullptr) << fact.label.toStdString();
+        EXPECT_EQ(value->font().family(), kit::withMonospacedDigits(theme::font(TextStyle::Callout)).family());
+        EXPECT_TRUE(digitsOfOneWidth(value->font())) << fact.label.toStdString();
+    }
+    EXPECT_EQ(page.workflowLink()->font().pixelSize(), theme::font(TextStyle::Callout).pixelSize());
 
     WorkflowJob linked = job(99, 3, QStringLiteral("deploy"), "success", 0, 10);
     linked.url = QUrl(QStringLiteral("https://phish.example.net/logs"));

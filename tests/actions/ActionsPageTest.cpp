@@ -444,9 +444,11 @@ TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching
     const auto page = makePage();
     EXPECT_EQ(page->message(), QStringLiteral("No workflow runs in last year."));
     EXPECT_FALSE(page->tiles()->isVisible());
+    EXPECT_FALSE(page->showsLoadingSpinner()) << "nothing is being fetched for a window the history holds";
 
     m_store.clearCache();
     EXPECT_EQ(page->message(), QStringLiteral("Fetching workflow runs for last year, repo by repo."));
+    EXPECT_TRUE(page->showsLoadingSpinner());
 }
 
 // A repository whose runs could never be fetched is named in every window, the ones without runs
@@ -577,7 +579,15 @@ TEST_F(ActionsPageTest, ASectionsHeaderStaysAtTheTopWhileItsSectionScrolls)
     QStringList texts;
     for (const QLabel *label : pinned->findChildren<QLabel *>())
         texts.append(label->text());
-    EXPECT_TRUE(texts.contains(QStringLiteral("Repositories  2"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Repositories"))) << texts.join(u'|').toStdString();
+    // Its count stands apart from the title, secondary, in digits of one width.
+    const auto *count = pinned->findChild<kit::Label *>(QStringLiteral("sectionCount"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("2"));
+    EXPECT_EQ(count->color(), ThemeColor::TextSecondary);
+    EXPECT_TRUE(digitsOfOneWidth(count->font()));
+    for (const QLabel *label : pinned->findChildren<QLabel *>())
+        EXPECT_EQ(label->font().weight(), QFont::DemiBold) << "every header in one weight: " << label->text().toStdString();
     bar->setValue(0);
     QApplication::processEvents();
     EXPECT_EQ(page->pinnedHeader(), nullptr);

@@ -18,6 +18,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/SyncStatus.h"
 #include "support/QtPrinters.h"
+#include "foundation/Dates.h"
 #include "sync/SyncRun.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +154,11 @@ TEST_F(ActionsSimTest, ASyncFillsTheHistoryAndItsFileAndAFreshOneIsLeftAlone)
     EXPECT_EQ(parts->done, parts->of);
     EXPECT_EQ(parts->of, history->repositories.size());
     const QDateTime since = IsoCalendar::shared().weekStartDaysBefore(60, m_now).toUTC();
+    // The start as a date with its month by name, no time of day.
+    EXPECT_EQ(run()->step(QStringLiteral("runs"))->detail,
+              QStringLiteral("Created since ") + dates::abbreviatedDate(since.toTimeZone(IsoCalendar::shared().zone).date())
+                  + QStringLiteral(", the window and the one before"));
+    EXPECT_FALSE(run()->step(QStringLiteral("runs"))->detail->contains(u'/'));
     for (const WorkflowRun &r : history->runs)
         EXPECT_GE(r.createdAt, since);
     for (const ActionsRepository &repository : history->repositories) {

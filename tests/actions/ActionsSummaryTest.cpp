@@ -80,6 +80,14 @@ TEST_F(ActionsSummaryTest, WindowsInRunningTextAndTheDaysASyncAsksFor)
     EXPECT_EQ(actionssummary::syncDays(MetricsWindow{30}, at("2025-03-31T12:00:00Z")), 31);
     EXPECT_TRUE(actionssummary::periodLabel(at("2025-03-03T12:00:00Z"), Granularity::Week).startsWith(u"Week of "));
     EXPECT_FALSE(actionssummary::periodLabel(at("2025-03-03T12:00:00Z"), Granularity::Day).startsWith(u"Week of "));
+    // The day and the month by name, in the reader's order; a day's label carries its year.
+    const QDateTime monday = at("2025-03-03T12:00:00Z");
+    const QLocale british(QLocale::English, QLocale::UnitedKingdom);
+    const QLocale american(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(actionssummary::periodLabel(monday, Granularity::Week, british), QStringLiteral("Week of 3 Mar"));
+    EXPECT_EQ(actionssummary::periodLabel(monday, Granularity::Week, american), QStringLiteral("Week of Mar 3"));
+    EXPECT_EQ(actionssummary::periodLabel(monday, Granularity::Day, british), QStringLiteral("3 Mar 2025"));
+    EXPECT_EQ(actionssummary::periodLabel(monday, Granularity::Day, american), QStringLiteral("Mar 3, 2025"));
 }
 
 TEST_F(ActionsSummaryTest, TheCardKeepsFourTilesAndTheAttentionWithWhatOpensIt)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 }
@@ -38,6 +40,11 @@ TEST(StatChangeTest, PercentRoundsHalfAwayFromZeroAndJudgesByTheFlag)
         {"half away from zero down", true, 7, 8, StatChange{QStringLiteral("-13%"), false}},
         {"a small fall rounds to 0", false, 99.6, 100, StatChange{QStringLiteral("0%"), std::nullopt}},
         {"to nothing", false, 0, 4, StatChange{QStringLiteral("-100%"), true}},
+        {"just under a half stays down", true, 41, 40, StatChange{QStringLiteral("+2%"), true}},
+        {"a small rise rounds to 0, judged by nobody", true, 100.4, 100, StatChange{QStringLiteral("0%"), std::nullopt}},
+        {"large changes print whole, ungrouped", std::nullopt, 50, 1, StatChange{QStringLiteral("+4900%"), std::nullopt}},
+        {"a ratio beyond a whole number", true, 1, 1e-300, std::nullopt},
+        {"no number now", true, std::nan(""), 4, std::nullopt},
     };
     for (const ChangeCase &c : cases) {
         SCOPED_TRACE(c.name);

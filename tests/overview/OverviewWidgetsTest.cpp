@@ -132,6 +132,7 @@ TEST(StatTileViewTest, TheChangeIsColouredByItsJudgement)
     value.change = StatChange{QStringLiteral("+25%"), true};
     view.setTile(value);
     EXPECT_EQ(view.changeText(), QStringLiteral("+25%"));
+    EXPECT_TRUE(digitsOfOneWidth(view.findChild<QLabel *>(QStringLiteral("tileChange"))->font()));
     EXPECT_EQ(view.changeColor(), chart::red());
     value.change->isWorse = false;
     view.setTile(value);

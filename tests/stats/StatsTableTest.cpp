@@ -788,11 +788,62 @@ TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderI
     EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r3"));
 }
 
+namespace {
+
+//! `count` rows "r0", "r1", … valued 0, 1, ….
+QList<Row> numberedRows(int count)
+{
+    QList<Row> rows;
+    for (int n = 0; n < count; ++n)
+        rows.append({QStringLiteral("r%1").arg(n), double(n)});
+    return rows;
+}
+
+} // namespace
+
+// The box the table stands in moves up (a group folded above it): the table's own bar comes in
+// sight, and the stand-in goes.
+TEST(StatsTable, TheSidewaysBarFollowsTheBoxItsTableStandsIn)
+{
+    const QList<Row> few = numberedRows(6);
+    QScrollArea page;
+    page.setWidgetResizable(true);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setSpacing(0);
+    auto *above = new QWidget(body);
+    above->setFixedHeight(300);
+    column->addWidget(above);
+    auto *box = new QWidget(body);
+    auto *inBox = new QVBoxLayout(box);
+    inBox->setContentsMargins(0, 0, 0, 0);
+    auto *table = new StatsTable(box);
+    table->setContent(content(few));
+    inBox->addWidget(table);
+    column->addWidget(box);
+    // More below, so the page keeps its own bar (and its viewport its size) throughout.
+    auto *below = new QWidget(body);
+    below->setFixedHeight(600);
+    column->addWidget(below);
+    page.setWidget(body);
+    page.resize(220, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_GT(table->horizontalScrollBar()->maximum(), 0);
+    auto *standIn = table->findChild<SidewaysBar *>();
+    ASSERT_TRUE(standIn);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(standIn->isVisible()) << "the table's own bar is below the page's bottom";
+
+    // The box moves up as a fold above it would move it; nothing else around changes.
+    box->move(box->x(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(standIn->isVisible()) << "moved up with its box, its own bar is in sight";
+}
+
 TEST(StatsTable, TallerThanThePageItsSidewaysBarStandsAtThePagesBottomUntilItsOwnIsInSight)
 {
-    QList<Row> many;
-    for (int n = 0; n < 60; ++n)
-        many.append({QStringLiteral("r%1").arg(n), double(n)});
+    const QList<Row> many = numberedRows(60);
     QScrollArea page;
     page.setWidgetResizable(true);
     auto *body = new QWidget;

@@ -16,6 +16,7 @@
 #include "ui/Banner.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
+#include "ui/ClampedText.h"
 #include "ui/ChartWeeks.h"
 #include "ui/Kit.h"
 #include "ui/OutsideName.h"
@@ -642,6 +643,8 @@ void RunPage::build()
         auto *value = styled(shownFacts[i].value, TextStyle::Callout, ThemeColor::TextPrimary, facts);
         if (shownFacts[i].label == QLatin1String("Branch"))
             value->selectable();
+        if (shownFacts[i].label == QLatin1String("Duration") || shownFacts[i].label == QLatin1String("Attempt"))
+            digits(value);
         grid->addWidget(value, i, 1);
     }
     grid->setColumnStretch(2, 1);
@@ -650,11 +653,13 @@ void RunPage::build()
     auto *linksRow = row(links, 14);
     if (actionslinks::onWebHost(m_run.url, m_environment.webHost)) {
         auto *open = new kit::LinkButton(QStringLiteral("Open on GitHub"), links);
+        open->setFont(theme::font(TextStyle::Callout));
         connect(open, &QPushButton::clicked, this, [this] { m_environment.openWeb(m_run.url); });
         linksRow->addWidget(open);
         m_openOnGitHub = open;
     }
     auto *workflow = new kit::LinkButton(QStringLiteral("Workflow"), links);
+    workflow->setFont(theme::font(TextStyle::Callout));
     connect(workflow, &QPushButton::clicked, this, [this] { m_environment.open(WorkflowSelection{m_run.workflowKey()}); });
     linksRow->addWidget(workflow);
     m_workflowLink = workflow;
@@ -709,7 +714,12 @@ void RunPage::build()
             font.setWeight(QFont::Medium);
             name->setFont(font);
             items->addWidget(name);
-            items->addWidget(styled(attempt.detail, TextStyle::Callout, ThemeColor::TextSecondary, line)->wrapping(), 1);
+            // A long list of failed jobs ends with "…" on its second line, the whole list on hover.
+            auto *detail = new ClampedText(attempt.detail, 2, line);
+            detail->setObjectName(QStringLiteral("attemptDetail"));
+            detail->setFont(theme::font(TextStyle::Callout));
+            kit::setTextColor(detail, ThemeColor::TextSecondary);
+            items->addWidget(detail, 1);
             rows->addWidget(line);
         }
         m_sections.append(new ActionsSection(QStringLiteral("Earlier attempts"), list, m_body));

@@ -72,9 +72,29 @@ double orMissing(const std::optional<double> &value)
     return value.value_or(-1);
 }
 
-QLabel *heading(const QString &title, QWidget *parent)
+//! A section's title, in the header band's font also where it stands in a row of its own.
+kit::Label *heading(const QString &title, QWidget *parent, ThemeColor color = ThemeColor::TextPrimary)
 {
-    return kit::label(title, TextStyle::Title3, ThemeColor::TextPrimary, parent);
+    kit::Label *label = kit::label(title, TextStyle::Title3, color, parent);
+    label->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
+    return label;
+}
+
+//! A section's title and then, 6 apart, its count in the secondary colour and digits of one width
+//! (a count that changes with a sync does not make the title jitter); `count` is that count's label.
+QWidget *countedHeading(const QString &title, QLabel *&count, QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    auto *line = new QHBoxLayout(header);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(heading(title, header));
+    count = heading({}, header, ThemeColor::TextSecondary);
+    count->setObjectName(QStringLiteral("sectionCount"));
+    kit::useMonospacedDigits(count);
+    line->addWidget(count);
+    line->addStretch(1);
+    return header;
 }
 
 //! A column's shape: a fixed width, or none with the least width of the flexible name column.
@@ -406,8 +426,14 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     m_guide = new ColumnGuideButton(actionsColumnGuide(), m_column);
     toolbar->addWidget(m_guide);
     m_layout->addLayout(toolbar);
+    auto *messageRow = new QHBoxLayout;
+    messageRow->setSpacing(8);
+    m_loadingSpinner = new Spinner(12, m_column);
+    m_loadingSpinner->hide();
+    messageRow->addWidget(m_loadingSpinner, 0, Qt::AlignVCenter);
     m_message = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, m_column)->wrapping();
-    m_layout->addWidget(m_message);
+    messageRow->addWidget(m_message, 1, Qt::AlignVCenter);
+    m_layout->addLayout(messageRow);
     m_tiles = new TileGrid(m_column);
     m_layout->addWidget(m_tiles);
     m_coverage = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, m_column)->wrapping();
@@ -432,8 +458,7 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
         band->layout()->setContentsMargins(0, 10, 0, 11);
         m_pinned->add(band, sections);
     };
-    m_attentionHeading = heading(QStringLiteral("Needs attention"), m_sections);
-    pin(m_attentionHeading);
+    pin(countedHeading(QStringLiteral("Needs attention"), m_attentionCount, m_sections));
     m_attention = new LazyColumn(m_sections);
     m_attention->setSpacing(2);
     sections->addWidget(m_attention);
@@ -475,12 +500,10 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
         }
     });
 
-    m_repositoriesHeading = heading(QStringLiteral("Repositories"), m_sections);
-    pin(m_repositoriesHeading);
+    pin(countedHeading(QStringLiteral("Repositories"), m_repositoriesCount, m_sections));
     m_repositories = new StatsTable(m_sections);
     sections->addWidget(m_repositories);
-    m_workflowsHeading = heading(QStringLiteral("Workflows by repository"), m_sections);
-    pin(m_workflowsHeading);
+    pin(countedHeading(QStringLiteral("Workflows by repository"), m_workflowsCount, m_sections));
     m_workflows = new WorkflowGroups(
         m_environment.navigate, m_environment.openElsewhere,
         [this](QMenu &menu, const QString &repo, const QString &key) {
@@ -586,6 +609,11 @@ bool ActionsPage::isUpdating() const
 QString ActionsPage::message() const
 {
     return m_message->isVisibleTo(this) ? m_message->text() : QString();
+}
+
+bool ActionsPage::showsLoadingSpinner() const
+{
+    return m_loadingSpinner->isVisibleTo(this);
 }
 
 void ActionsPage::refresh(bool force)
@@ -709,6 +737,7 @@ bool ActionsPage::showState()
         message = QStringLiteral("No workflow runs in ") + actionssummary::windowPhrase(shown) + u'.';
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
+    m_loadingSpinner->setVisible(!history && !error);
     m_tiles->setVisible(hasRuns);
     m_sections->setVisible(hasRuns);
     if (!hasRuns) {
@@ -745,15 +774,15 @@ void ActionsPage::showFigures()
     // Each item (a row or the nothing-stands-out line) is a child of the list of its own. New
     // numbers that flag the same workflows for the same reasons keep the rows: a large
     // organisation's are many, and making them again held the window at each sync.
-    m_attentionHeading->setText(QStringLiteral("Needs attention  ") + QString::number(metrics.attention.size()));
+    m_attentionCount->setText(QString::number(metrics.attention.size()));
     if (m_attention->count() == 0 || !actionsparts::sameAttentionRows(metrics.attention, m_shownAttention))
         showAttention(metrics);
     drawTrends();
 
-    m_repositoriesHeading->setText(QStringLiteral("Repositories  ") + QString::number(metrics.repos.size()));
+    m_repositoriesCount->setText(QString::number(metrics.repos.size()));
     m_repositories->setContent(repositoriesTableContent(metrics));
 
-    m_workflowsHeading->setText(QStringLiteral("Workflows by repository  ") + QString::number(metrics.workflows.size()));
+    m_workflowsCount->setText(QString::number(metrics.workflows.size()));
     m_workflows->setContent(metrics.workflows, metrics.hasPrevious);
 
     m_events->setContent(eventsTableContent(metrics.events));

@@ -102,6 +102,8 @@ public:
     const std::optional<ActionsMetrics> &metrics() const { return m_metrics; }
     TileGrid *tiles() const { return m_tiles; }
     QString message() const;
+    //! Whether the loading row's progress indicator shows beside the message.
+    bool showsLoadingSpinner() const;
     //! What the figures cover when the history does not reach the window's start; empty otherwise.
     QString coverage() const;
     Banner *banner() const { return m_banner; }
@@ -165,6 +167,8 @@ private:
     QWidget *m_column = nullptr;
     QVBoxLayout *m_layout = nullptr;
     QLabel *m_message = nullptr;
+    //! Beside the message while nothing is held yet and the runs are being fetched.
+    QWidget *m_loadingSpinner = nullptr;
     QLabel *m_coverage = nullptr;
     QWidget *m_updating = nullptr;
     class ColumnGuideButton *m_guide = nullptr;
@@ -174,7 +178,8 @@ private:
     TileGrid *m_tiles = nullptr;
     QWidget *m_sections = nullptr;
     class PinnedSections *m_pinned = nullptr;
-    QLabel *m_attentionHeading = nullptr;
+    //! The counts beside the section titles.
+    QLabel *m_attentionCount = nullptr;
     class LazyColumn *m_attention = nullptr;
     //! What the attention rows show.
     QList<ActionsAttention> m_shownAttention;
@@ -185,8 +190,8 @@ private:
     QList<ActionsBucket> m_buckets;
     std::optional<QDateTime> m_runsHovered;
     std::optional<QDateTime> m_durationHovered;
-    QLabel *m_repositoriesHeading = nullptr;
-    QLabel *m_workflowsHeading = nullptr;
+    QLabel *m_repositoriesCount = nullptr;
+    QLabel *m_workflowsCount = nullptr;
     StatsTable *m_repositories = nullptr;
     class WorkflowGroups *m_workflows = nullptr;
     StatsTable *m_events = nullptr;

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -254,7 +255,10 @@ QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group, QWid
     row->addWidget(chevron);
     auto *name = kit::label(outside::name(pagetitles::lastPiece(repo)), TextStyle::Headline, ThemeColor::TextPrimary, header);
     row->addWidget(name);
-    row->addWidget(kit::label(workflowgroups::countsText(group), TextStyle::Callout, ThemeColor::TextSecondary, header));
+    auto *counts = kit::label(workflowgroups::countsText(group), TextStyle::Callout, ThemeColor::TextSecondary, header);
+    counts->setObjectName(QStringLiteral("groupCounts"));
+    kit::useMonospacedDigits(counts);
+    row->addWidget(counts);
     if (group.red > 0) {
         auto *redSymbol = new QLabel(header);
         redSymbol->setPixmap(Symbols::pixmap(QStringLiteral("xmark.circle.fill"), actionscolors::failureRed(), QSize(12, 12),
@@ -284,8 +288,31 @@ void WorkflowGroups::toggle(const QString &repo)
     const auto group = m_made.constFind(repo);
     if (group == m_made.cend())
         return;
-    group->table->setVisible(open);
     drawChevron(group->header->findChild<QLabel *>(QStringLiteral("chevron")), open);
+    fold(group->table, open);
+}
+
+void WorkflowGroups::fold(StatsTable *table, bool open)
+{
+    // The table grows from nothing or shrinks to nothing, easing out; a click while it moves
+    // turns it round from where it stands.
+    auto *running = table->findChild<QPropertyAnimation *>(QStringLiteral("folding"));
+    const int from = running ? table->maximumHeight() : (open ? 0 : table->height());
+    delete running;
+    const int to = open ? table->sizeHint().height() : 0;
+    table->setMaximumHeight(from);
+    table->show();
+    auto *folding = new QPropertyAnimation(table, "maximumHeight", table);
+    folding->setObjectName(QStringLiteral("folding"));
+    folding->setDuration(150);
+    folding->setEasingCurve(QEasingCurve::OutCubic);
+    folding->setStartValue(from);
+    folding->setEndValue(to);
+    connect(folding, &QPropertyAnimation::finished, table, [table, open] {
+        table->setMaximumHeight(QWIDGETSIZE_MAX);
+        table->setVisible(open);
+    });
+    folding->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void WorkflowGroups::drawChevron(QLabel *chevron, bool open) const

@@ -67,6 +67,8 @@ private:
     //! Whether a table as wide as the groups shows a bar under it.
     bool tablesScroll() const;
     void drawChevron(QLabel *chevron, bool open) const;
+    //! Shows or hides a group's table in a short animation.
+    void fold(StatsTable *table, bool open);
     //! The group of `repo`, made now when it was not.
     const Made *made(const QString &repo);
 
