@@ -10,6 +10,7 @@
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
 #include "harness/HarnessRows.h"
+#include "details/DetailViews.h"
 #include "ui/Avatar.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
@@ -492,6 +493,10 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
     HarnessIssueSection section(store, m_configs, acme, u"acme/app"_qs, 12, false,
                                 [&opened](const DetailSelection &selection) { opened = selection; }, QUrl(u"https://github.com"_qs));
     EXPECT_EQ(section.heading(), u"Plans and requirements  2"_qs);
+    // The shared list header: the count after the title, secondary, in figures of one width.
+    ASSERT_NE(section.headerView(), nullptr);
+    EXPECT_EQ(section.headerView()->countLabel()->color(), ThemeColor::TextSecondary);
+    EXPECT_TRUE(digitsOfOneWidth(section.headerView()->countLabel()->font()));
     EXPECT_EQ(section.rows(), (QStringList{u"Beta — plans/b.md — 1/2"_qs, u"Alpha — plans/a.md · mentions it"_qs}));
     // A row: the kind's symbol, the title over the path in the caption size (cut in the middle),
     // and the task count at the trailing edge when the document has checkboxes.
@@ -513,6 +518,20 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
     buttons.at(1)->click();
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/a.md"_qs}));
+
+    // A long title stays on one line, cut at its end and whole on hover, so the row asks for no more room.
+    section.resize(300, 400);
+    section.show();
+    auto *title = section.rowButtons().at(0)->findChild<PathLabel *>(u"harnessIssueRowTitle"_qs);
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible(); }));
+    EXPECT_EQ(title->path(), u"Beta"_qs);
+    EXPECT_EQ(title->toolTip(), u"Beta"_qs);
+    title->setText(QString(400, u'W'));
+    EXPECT_LT(title->minimumSizeHint().width(), 200);
+    EXPECT_LE(title->width(), 300);
+    EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), QString(400, u'W'));
 
     HarnessIssueSection nothing(store, m_configs, acme, u"acme/app"_qs, 99, false, {}, QUrl());
     EXPECT_TRUE(nothing.rows().isEmpty());
