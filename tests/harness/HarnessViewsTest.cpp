@@ -685,23 +685,28 @@ TEST_F(HarnessViewsTest, TheNewDocumentSheetShowsTheKindsEditor)
     EXPECT_TRUE(promptEditor->skillBoxes().isEmpty()) << "no index: an empty library";
 }
 
-TEST_F(HarnessViewsTest, TheDocumentEditorsSummaryGrowsFromOneLineToFour)
+TEST_F(HarnessViewsTest, TheDocumentEditorsSummaryAndTheSkillsDescriptionGrowFromOneLineToFour)
 {
     HarnessStore store(m_auth);
     HarnessDocumentEditor editor(store, acme, acmeHarness, HarnessKind::findings, u"Write it."_qs, nullptr);
-    editor.show();
-    QPlainTextEdit *summary = editor.summaryField();
-    const auto heightFor = [summary](const QString &text) {
-        summary->setPlainText(text);
-        QCoreApplication::processEvents();
-        return summary->height();
-    };
-    const int one = heightFor(QString());
-    const int line = summary->fontMetrics().lineSpacing();
-    EXPECT_EQ(heightFor(u"a\nb"_qs), one + line);
-    EXPECT_EQ(heightFor(u"a\nb\nc\nd"_qs), one + 3 * line);
-    EXPECT_EQ(heightFor(u"a\nb\nc\nd\ne\nf"_qs), one + 3 * line) << "past four lines it scrolls";
-    EXPECT_EQ(heightFor(u"a"_qs), one) << "and shrinks back with its text";
+    HarnessSkillEditor skill(store, nullptr, acme, acmeHarness, std::nullopt, u"Write it."_qs);
+    for (QDialog *sheet : {static_cast<QDialog *>(&editor), static_cast<QDialog *>(&skill)}) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        sheet->show();
+        QPlainTextEdit *summary = sheet == &editor ? editor.summaryField() : skill.descriptionField();
+        const auto heightFor = [summary](const QString &text) {
+            summary->setPlainText(text);
+            QCoreApplication::processEvents();
+            return summary->height();
+        };
+        const int one = heightFor(QString());
+        const int line = summary->fontMetrics().lineSpacing();
+        EXPECT_LT(one, 2 * line + 14) << "one line while empty";
+        EXPECT_EQ(heightFor(u"a\nb"_qs), one + line);
+        EXPECT_EQ(heightFor(u"a\nb\nc\nd"_qs), one + 3 * line);
+        EXPECT_EQ(heightFor(u"a\nb\nc\nd\ne\nf"_qs), one + 3 * line) << "past four lines it scrolls";
+        EXPECT_EQ(heightFor(u"a"_qs), one) << "and shrinks back with its text";
+    }
 }
 
 TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlready)
