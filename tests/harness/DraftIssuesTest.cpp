@@ -237,6 +237,47 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     EXPECT_EQ(row->graphicsEffect(), nullptr);
 }
 
+// The sheet's frame: the title on one line with the asking beside it, the form between two
+// separators, and both footer buttons at the right end; it asks for a roomy size, no less than its floor.
+TEST(DraftIssues, TheSheetsHeaderAndFooterAreLaidOutOnTheirOwnLines)
+{
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# "_qs + QString(300, u'C') + u"\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/api"_qs}, QUrl());
+    DraftIssuesSheet sheet(model, {});
+    EXPECT_GE(sheet.minimumWidth(), 720);
+    EXPECT_GE(sheet.minimumHeight(), 600);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_LE(sheet.width(), 820) << "a long title does not widen the sheet";
+    EXPECT_EQ(sheet.titleText(), u"Issues for "_qs + QString(300, u'C'));
+    auto *title = sheet.findChild<QLabel *>(u"draftIssuesTitle"_qs);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().endsWith(u'…'));
+    EXPECT_EQ(title->toolTip(), sheet.titleText());
+
+    QCoro::Task<> asking = model.askClaude(failingDrafter(draftFailures().first().fail));
+    ASSERT_TRUE(model.working());
+    ASSERT_TRUE(sheet.spinner()->isVisible());
+    QLabel *reading = nullptr;
+    for (QLabel *label : sheet.findChildren<QLabel *>())
+        if (label->text() == u"Claude is reading the plan"_qs)
+            reading = label;
+    ASSERT_NE(reading, nullptr);
+    ASSERT_TRUE(reading->isVisible());
+    const auto middle = [&sheet](const QWidget *w) { return w->mapTo(&sheet, w->rect().center()); };
+    EXPECT_LT(std::abs(middle(reading).y() - middle(title).y()), title->height()) << "on the title's line";
+    EXPECT_LT(middle(title).x(), middle(sheet.spinner()).x());
+    EXPECT_LT(middle(sheet.spinner()).x(), middle(reading).x());
+    async::runToCompletion(std::move(asking));
+    EXPECT_FALSE(sheet.spinner()->isVisible());
+    EXPECT_FALSE(reading->isVisible());
+
+    EXPECT_GT(middle(sheet.closeButton()).x(), sheet.width() / 2) << "both at the right end";
+    EXPECT_LT(middle(sheet.closeButton()).x(), middle(sheet.createButton()).x());
+    EXPECT_EQ(middle(sheet.closeButton()).y(), middle(sheet.createButton()).y());
+    EXPECT_EQ(sheet.closeButton()->text(), u"Cancel"_qs);
+}
+
 TEST(DraftIssues, TheParentToggleNamesTheHarnessesRepositoryForABareReference)
 {
     const HarnessDocument doc = document(u"summary: Cache\nissues:\n  - PRD-4"_qs, u"# Cache\nSee acme/app#9 and acme/app#10.\n"_qs);
