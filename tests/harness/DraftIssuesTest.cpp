@@ -418,14 +418,16 @@ TEST_F(DraftIssuesSimTest, MakesTheDraftsUnderANewParentAndASecondRunReusesIt)
     EXPECT_EQ(model.drafts()[1].failed, u"acme isn't owner/name"_qs);
     EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
 
-    // Mended and made again: under the same parent, no second parent.
+    // Mended and made again: under the same parent, no second parent; the first run's failure
+    // stays beside the made mark.
+    broken = model.drafts()[1];
     broken.repo = repo;
-    broken.failed.reset();
     model.setDraft(1, broken);
     const QString parent = *model.madeParentId();
     async::runToCompletion(model.createDraftedIssues(api, {}, {}));
     EXPECT_EQ(model.madeParentId(), parent);
     EXPECT_TRUE(model.drafts()[1].made.has_value());
+    EXPECT_EQ(model.drafts()[1].failed, u"acme isn't owner/name"_qs);
     EXPECT_EQ(node(parent).value(u"subIssues"_qs).toObject().value(u"totalCount"_qs).toInt(), 2);
     EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh."_qs);
 
