@@ -261,6 +261,12 @@ TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
     EXPECT_EQ(page.table()->displayedIDs(), all) << "newest first";
     EXPECT_FALSE(page.clearAllButton()->isVisibleTo(&page));
     EXPECT_FALSE(page.harnessPicker()->isVisibleTo(&page)) << "one harness: no picker";
+    // The bar's controls are small ones, in the callout size.
+    const int callout = QFontInfo(theme::font(TextStyle::Callout)).pixelSize();
+    ASSERT_FALSE(page.filterMenus().isEmpty());
+    for (const QWidget *control : std::initializer_list<const QWidget *>{
+             page.searchField()->field(), page.notLinkedButton(), page.clearAllButton(), page.harnessPicker(), page.filterMenus().first()})
+        EXPECT_EQ(QFontInfo(control->font()).pixelSize(), callout) << control->metaObject()->className();
 
     // Plans: eight columns at most, seven here without the Harness column.
     QStringList headings;
