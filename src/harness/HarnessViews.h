@@ -416,7 +416,9 @@ public:
     {
         QToolButton *menu = nullptr;
         SearchablePicker *branch = nullptr;
-        QList<QToolButton *> chips;
+        //! Each served repository's capsule, and the button on it that removes it.
+        QList<QWidget *> chips;
+        QList<QToolButton *> chipRemovers;
         QToolButton *addRepos = nullptr;
     };
     QList<RowParts> rowParts() const { return m_rowParts; }

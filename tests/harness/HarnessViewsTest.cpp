@@ -1128,9 +1128,18 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
     harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.repos = QStringList{u"acme/api"_qs}; });
     ASSERT_EQ(section.rowParts()[1].chips.size(), 1);
     EXPECT_EQ(section.rowParts()[1].chips[0]->toolTip(), u"acme/api"_qs);
-    EXPECT_TRUE(section.rowParts()[1].chips[0]->text().startsWith(u"api"_qs));
-    EXPECT_FALSE(section.rowParts()[1].chips[0]->icon().isNull()) << "the remove symbol follows the name";
-    section.rowParts()[1].chips[0]->click();
+    auto *chipName = section.rowParts()[1].chips[0]->findChild<QLabel *>(u"repoChipName"_qs);
+    ASSERT_NE(chipName, nullptr);
+    EXPECT_EQ(chipName->text(), u"api"_qs);
+    ASSERT_EQ(section.rowParts()[1].chipRemovers.size(), 1);
+    QToolButton *remove = section.rowParts()[1].chipRemovers[0];
+    EXPECT_FALSE(remove->icon().isNull());
+    QLayout *chipLine = section.rowParts()[1].chips[0]->layout();
+    EXPECT_LT(chipLine->indexOf(chipName), chipLine->indexOf(remove)) << "the remove symbol follows the name";
+    // Only the button removes it: a click on the name leaves it.
+    QTest::mouseClick(chipName, Qt::LeftButton);
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList{u"acme/api"_qs});
+    remove->click();
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList()) << "empty, not absent";
 
     // "Add Harness" offers the repositories that are not harnesses yet (here only the harnesses' own are known).
