@@ -256,6 +256,7 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     m_rows->layout()->setContentsMargins(0, 0, 0, 0);
     formColumn->addWidget(m_rows);
     m_add = new QPushButton(QStringLiteral("Add Issue"), form);
+    m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] { m_model.addDraft(); });
     formColumn->addWidget(m_add, 0, Qt::AlignLeft);
     // What the asking or the making last said, under the sections.
@@ -269,10 +270,12 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     column->addWidget(kit::divider(Qt::Horizontal, this));
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);
+    // Escape is the sheet's one key: Return in a field neither creates the issues nor closes it.
     m_close = new QPushButton(this);
+    m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     m_create = new QPushButton(this);
-    m_create->setDefault(true);
+    kit::prominent(m_create);
     connect(m_create, &QPushButton::clicked, this, &DraftIssuesSheet::confirm);
     footer->addStretch(1);
     footer->addWidget(m_close);

@@ -276,6 +276,12 @@ TEST(DraftIssues, TheSheetsHeaderAndFooterAreLaidOutOnTheirOwnLines)
     EXPECT_LT(middle(sheet.closeButton()).x(), middle(sheet.createButton()).x());
     EXPECT_EQ(middle(sheet.closeButton()).y(), middle(sheet.createButton()).y());
     EXPECT_EQ(sheet.closeButton()->text(), u"Cancel"_qs);
+    // The create button is the filled one, yet no button answers Return: Escape is the only key.
+    EXPECT_TRUE(sheet.createButton()->property("prominent").toBool());
+    for (const QPushButton *button : sheet.findChildren<QPushButton *>()) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
 }
 
 TEST(DraftIssues, TheParentToggleNamesTheHarnessesRepositoryForABareReference)
