@@ -417,7 +417,9 @@ QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api
                 co_return;
         }
         m_drafts[i].made = created->url;
-        m_drafts[i].failed = linkFailure ? std::optional(QStringLiteral("Not under the parent: ") + *linkFailure) : std::nullopt;
+        // The failure of an earlier run stays beside the mark: the row says what happened before.
+        if (linkFailure)
+            m_drafts[i].failed = QStringLiteral("Not under the parent: ") + *linkFailure;
         Q_EMIT changed();
         std::optional<QString> boardFailure;
         if (boardAdd) {

@@ -7,9 +7,13 @@
 #include "harness/HarnessTable.h"
 #include "foundation/AsyncGuard.h"
 #include "ui/Kit.h"
+#include "ui/PathLabel.h"
+#include "ui/ScreenFit.h"
+#include "ui/Spinner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,13 +204,28 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
 {
     setObjectName(QStringLiteral("draftIssuesSheet"));
     setWindowTitle(QStringLiteral("Issues for ") + kit::outsideName(model.document().title));
-    resize(720, 640);
+    // Roomy where the screen allows; a smaller screen takes what it has and the form scrolls.
+    setMinimumSize(720, 600);
+    screenfit::fitWindow(this, QSize(820, 760));
     auto *column = new QVBoxLayout(this);
-    column->addWidget(kit::label(QStringLiteral("Issues for ") + model.document().title, TextStyle::Headline,
-                                 ThemeColor::TextPrimary, this));
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(12, 12, 12, 12);
+    // On one line: a long title is cut, shown whole on hover, and never widens the sheet.
+    m_title = new PathLabel(this, Qt::ElideRight);
+    m_title->setObjectName(QStringLiteral("draftIssuesTitle"));
+    kit::setTextStyle(m_title, TextStyle::Headline, ThemeColor::TextPrimary);
+    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_title->setText(QStringLiteral("Issues for ") + model.document().title);
+    header->addWidget(m_title, 1);
+    m_spinner = new Spinner(16, this);
+    header->addWidget(m_spinner, 0, Qt::AlignVCenter);
     m_working = kit::label(QStringLiteral("Claude is reading the ") + harnesstable::singular(model.document().kind),
                            TextStyle::Body, ThemeColor::TextSecondary, this);
-    column->addWidget(m_working);
+    header->addWidget(m_working, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -237,22 +256,29 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     m_rows->layout()->setContentsMargins(0, 0, 0, 0);
     formColumn->addWidget(m_rows);
     m_add = new QPushButton(QStringLiteral("Add Issue"), form);
+    m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] { m_model.addDraft(); });
     formColumn->addWidget(m_add, 0, Qt::AlignLeft);
+    // What the asking or the making last said, under the sections.
+    m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, form)->wrapping();
+    formColumn->addWidget(m_status);
     formColumn->addStretch(1);
     scroll->setWidget(form);
+    scroll->setFrameShape(QFrame::NoFrame);
     column->addWidget(scroll, 1);
 
-    m_status = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this)->wrapping();
-    column->addWidget(m_status);
+    column->addWidget(kit::divider(Qt::Horizontal, this));
     auto *footer = new QHBoxLayout;
+    footer->setContentsMargins(12, 12, 12, 12);
+    // Escape is the sheet's one key: Return in a field neither creates the issues nor closes it.
     m_close = new QPushButton(this);
+    m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     m_create = new QPushButton(this);
-    m_create->setDefault(true);
+    kit::prominent(m_create);
     connect(m_create, &QPushButton::clicked, this, &DraftIssuesSheet::confirm);
-    footer->addWidget(m_close);
     footer->addStretch(1);
+    footer->addWidget(m_close);
     footer->addWidget(m_create);
     column->addLayout(footer);
 
@@ -263,6 +289,16 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
 QString DraftIssuesSheet::headerText() const
 {
     return m_count->text();
+}
+
+QString DraftIssuesSheet::titleText() const
+{
+    return m_title->path();
+}
+
+QWidget *DraftIssuesSheet::spinner() const
+{
+    return m_spinner;
 }
 
 QString DraftIssuesSheet::statusText() const
@@ -346,6 +382,7 @@ void DraftIssuesSheet::rebuild()
     const bool anyMade = std::any_of(drafts.cbegin(), drafts.cend(), [](const DraftIssue &d) { return d.made.has_value(); });
     m_count->setText(QStringLiteral("%1 of %2 issues").arg(included).arg(drafts.size()));
     m_working->setVisible(m_model.working());
+    m_spinner->setVisible(m_model.working());
     m_status->setText(m_model.status());
     m_status->setVisible(!m_model.status().isEmpty());
     m_close->setText(anyMade ? QStringLiteral("Done") : QStringLiteral("Cancel"));

@@ -38,6 +38,9 @@ public:
     QCheckBox *parentToggle() const { return m_toggle; }
     QString headerText() const;
     QString statusText() const;
+    //! "Issues for " and the document's title, on one line.
+    QString titleText() const;
+    QWidget *spinner() const;
     //! Makes the issues without asking first, as "Create Issues" in the confirmation does.
     void createConfirmed();
 
@@ -57,6 +60,8 @@ private:
 
     DraftIssuesModel &m_model;
     Creation m_creation;
+    class PathLabel *m_title = nullptr;
+    class Spinner *m_spinner = nullptr;
     QLabel *m_working = nullptr;
     QCheckBox *m_toggle = nullptr;
     QWidget *m_parentRow = nullptr;

@@ -134,6 +134,7 @@ public:
     QString savedAsText() const;
     DraftWithClaudeSection *draftSection() const { return m_draft; }
     QLineEdit *nameField() const { return m_name; }
+    QPlainTextEdit *descriptionField() const { return m_summary; }
     QPlainTextEdit *instructionsField() const { return m_text; }
     //! Lays Claude's reply onto the form.
     void applyDraft(const AuthoringReply &reply);

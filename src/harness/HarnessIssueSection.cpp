@@ -1,5 +1,7 @@
 #include "harness/HarnessViews.h"
 
+#include "details/DetailViews.h"
+
 #include "harness/HarnessRows.h"
 #include "harness/HarnessStore.h"
 #include "harness/HarnessTable.h"
@@ -49,10 +51,15 @@ QList<QPushButton *> HarnessIssueSection::rowButtons() const
     return m_content ? m_content->findChildren<QPushButton *>(QStringLiteral("harnessIssueRow")) : QList<QPushButton *>();
 }
 
+SectionHeader *HarnessIssueSection::headerView() const
+{
+    return m_content ? m_content->findChild<SectionHeader *>(QStringLiteral("harnessIssueHeading")) : nullptr;
+}
+
 QString HarnessIssueSection::heading() const
 {
-    const auto *label = m_content ? m_content->findChild<QLabel *>(QStringLiteral("harnessIssueHeading")) : nullptr;
-    return label ? label->text() : QString();
+    const auto *header = headerView();
+    return header ? header->title() + QStringLiteral("  ") + QString::number(header->count()) : QString();
 }
 
 void HarnessIssueSection::rebuild()
@@ -76,8 +83,7 @@ void HarnessIssueSection::rebuild()
     auto *column = new QVBoxLayout(m_content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    auto *heading = kit::label(QStringLiteral("Plans and requirements  %1").arg(kept.size()), TextStyle::Headline,
-                               ThemeColor::TextPrimary, m_content);
+    auto *heading = new SectionHeader(QStringLiteral("Plans and requirements"), kept.size(), m_content);
     heading->setObjectName(QStringLiteral("harnessIssueHeading"));
     column->addWidget(heading);
     if (kept.isEmpty()) {
@@ -104,8 +110,13 @@ void HarnessIssueSection::rebuild()
         row->addWidget(symbol);
         auto *lines = new QVBoxLayout;
         lines->setSpacing(1);
-        auto *title = kit::label(document.title, TextStyle::Body, ThemeColor::TextPrimary, button);
+        // One line each: a long title is cut at its end, shown whole on hover, and never widens the panel.
+        auto *title = new PathLabel(button, Qt::ElideRight);
+        title->setObjectName(QStringLiteral("harnessIssueRowTitle"));
+        kit::setTextStyle(title, TextStyle::Body, ThemeColor::TextPrimary);
+        title->setTextInteractionFlags(Qt::NoTextInteraction);
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        title->setText(document.title);
         lines->addWidget(title);
         auto *path = new PathLabel(button);
         path->setObjectName(QStringLiteral("harnessIssueRowPath"));

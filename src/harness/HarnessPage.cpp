@@ -238,6 +238,10 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), m_listArea);
     connect(m_clearAll, &QPushButton::clicked, this, [this] { setFilters({}); });
     bar->addWidget(m_clearAll);
+    // The bar is a row of small controls in the callout size; the search field's own line edit
+    // and the link have style sheets of their own, so each is told.
+    for (QWidget *control : std::initializer_list<QWidget *>{m_search, m_search->field(), m_harnessPicker, m_notLinked, m_clearAll})
+        control->setFont(theme::font(TextStyle::Callout));
     m_newDocument = new QPushButton(Symbols::icon(u"plus"), QString(), m_listArea);
     m_newDocument->hide();
     connect(m_newDocument, &QPushButton::clicked, this, [this] {
@@ -437,6 +441,7 @@ void HarnessPage::rebuildMenus(const QStringList &keys, const QList<HarnessDocum
         FilterMenu *menu = m_menus.value(key);
         if (!menu) {
             menu = new FilterMenu(m_listArea);
+            menu->setFont(theme::font(TextStyle::Callout));
             connect(menu, &FilterMenu::pickedEdited, this, [this, key](const QSet<QString> &picked) {
                 m_filters.picked.insert(key, picked);
                 refresh();

@@ -15,6 +15,7 @@
 #include "org/RepoProject.h"
 
 #include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMessageBox>
@@ -45,19 +46,35 @@ QToolButton *symbolMenuButton(QStringView symbol, ThemeColor tint, const QString
 
 // A served repository: its short name, then the remove symbol, on a faint capsule. The whole chip
 // is the remove button.
-QToolButton *repoChip(const QString &name, QWidget *parent)
+// A repository the harness serves: its name, then a borderless remove button, on a capsule.
+// Only the button removes it; a click on the name does nothing.
+QWidget *repoChip(const QString &name, QToolButton **remove, QWidget *parent)
 {
-    auto *chip = new QToolButton(parent);
-    chip->setText(name);
-    chip->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
-    chip->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    chip->setLayoutDirection(Qt::RightToLeft); // the symbol after the name
+    auto *chip = new QFrame(parent);
+    chip->setObjectName(QStringLiteral("repoChip"));
+    auto *line = new QHBoxLayout(chip);
+    line->setContentsMargins(6, 2, 6, 2);
+    line->setSpacing(2);
+    auto *label = kit::label(name, TextStyle::Callout, ThemeColor::TextPrimary, chip);
+    label->setObjectName(QStringLiteral("repoChipName"));
+    line->addWidget(label, 0, Qt::AlignVCenter);
+    auto *button = new QToolButton(chip);
+    button->setObjectName(QStringLiteral("repoChipRemove"));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 0px; }"));
+    const int side = QFontMetrics(label->font()).ascent();
+    button->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
+    button->setIconSize(QSize(side, side));
+    line->addWidget(button, 0, Qt::AlignVCenter);
     QColor fill = theme::color(ThemeColor::TextSecondary);
     fill.setAlphaF(0.12f);
-    const int height = QFontMetrics(chip->font()).height() + 4;
-    chip->setStyleSheet(QStringLiteral("QToolButton { border: none; background: %1; border-radius: %2px; padding: 2px 6px; }")
+    const int height = QFontMetrics(label->font()).height() + 4;
+    chip->setStyleSheet(QStringLiteral("QFrame#repoChip { background: %1; border-radius: %2px; }")
                             .arg(fill.name(QColor::HexArgb))
                             .arg(height / 2));
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    *remove = button;
     return chip;
 }
 
@@ -393,9 +410,10 @@ void HarnessSettingsSection::rebuild()
                                             TextStyle::Callout, ThemeColor::TextSecondary, row));
         for (const QString &repo : named) {
             const QStringList pieces = repo.split(u'/', Qt::SkipEmptyParts);
-            auto *chip = repoChip(pieces.isEmpty() ? repo : pieces.last(), row);
+            QToolButton *remove = nullptr;
+            auto *chip = repoChip(pieces.isEmpty() ? repo : pieces.last(), &remove, row);
             chip->setToolTip(repo);
-            connect(chip, &QToolButton::clicked, this, [this, harnessRepo = harness.repo, repo] {
+            connect(remove, &QToolButton::clicked, this, [this, harnessRepo = harness.repo, repo] {
                 harnesssettings::updateHarness(m_configs, m_org, harnessRepo, [&repo](HarnessConfig &c) {
                     QStringList kept = c.repos.value_or(QStringList());
                     kept.removeAll(repo);
@@ -404,6 +422,7 @@ void HarnessSettingsSection::rebuild()
             });
             reposLine->addWidget(chip);
             parts.chips.append(chip);
+            parts.chipRemovers.append(remove);
         }
         parts.addRepos = symbolMenuButton(u"plus.circle", ThemeColor::TextSecondary, QStringLiteral("Keep this harness for a repo"), row);
         auto *reposMenu = new QMenu(parts.addRepos);

@@ -46,6 +46,7 @@ HarnessSkillEditor::HarnessSkillEditor(HarnessStore &store, claude::ClaudeRunner
         grid->addRow(QString(), m_savedAs);
     }
     m_summary = growingField(QStringLiteral("What it does and when to use it"), 4, fields);
+    growWithText(m_summary, 1, 4);
     grid->addRow(QStringLiteral("Description"), m_summary);
     m_repos = new QLineEdit(fields);
     m_repos->setPlaceholderText(QStringLiteral("All, or api, web"));

@@ -30,6 +30,7 @@ class StatsTable;
 class SearchablePicker;
 class HarnessTeamStore;
 class CreateHarnessSheet;
+class SectionHeader;
 class DisclosureRow;
 namespace kit {
 class LinkButton;
@@ -363,7 +364,9 @@ public:
     //! The rows as shown: title, path (and " · mentions it"), and the task count when any.
     QStringList rows() const { return m_rows; }
     QList<QPushButton *> rowButtons() const;
+    //! The title, two spaces and the count, as read from its header.
     QString heading() const;
+    SectionHeader *headerView() const;
 
 private:
     void rebuild();
@@ -413,7 +416,9 @@ public:
     {
         QToolButton *menu = nullptr;
         SearchablePicker *branch = nullptr;
-        QList<QToolButton *> chips;
+        //! Each served repository's capsule, and the button on it that removes it.
+        QList<QWidget *> chips;
+        QList<QToolButton *> chipRemovers;
         QToolButton *addRepos = nullptr;
     };
     QList<RowParts> rowParts() const { return m_rowParts; }

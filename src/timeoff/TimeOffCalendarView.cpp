@@ -220,17 +220,6 @@ TimeOffCalendarView::TimeOffCalendarView(CalendarEnvironment environment, QStrin
         outer->addWidget(m_header);
     }
 
-    m_undo = new QWidget(this);
-    auto *undoRow = new QHBoxLayout(m_undo);
-    undoRow->setContentsMargins(20, 6, 20, 0);
-    m_undoText = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, m_undo);
-    undoRow->addWidget(m_undoText);
-    m_undoButton = new QPushButton(QStringLiteral("Undo"), m_undo);
-    undoRow->addWidget(m_undoButton);
-    undoRow->addStretch(1);
-    connect(m_undoButton, &QPushButton::clicked, this, &TimeOffCalendarView::undoRemove);
-    m_undo->hide();
-    outer->addWidget(m_undo);
     m_notice = new HolidayNotice(m_env.holidays, this);
     m_notice->setContentsMargins(20, 6, 20, 0);
     outer->addWidget(m_notice);
@@ -364,8 +353,6 @@ void TimeOffCalendarView::startAfresh()
     m_anchor = today;
     m_focus.reset();
     m_pick.clear();
-    m_removed.reset();
-    m_undo->hide();
     if (moved)
         m_soon->request();
 }
@@ -538,29 +525,8 @@ void TimeOffCalendarView::approveAbsence(const Person &person, const Absence &ab
 
 void TimeOffCalendarView::removeAbsence(const Person &person, const Absence &absence)
 {
-    const qsizetype at = m_env.store.personDates(m_org, person.login).absences.indexOf(absence);
+    // At once and for good: the team's files are rewritten now and nothing offers it back.
     m_env.store.update(m_org, person.login, [&](PersonDates &dates) { leave::removeAbsence(dates, absence.id); });
-    // Removing is written to the team's files at once: Undo puts it back where it was.
-    m_removed = std::tuple{person.login, at, absence};
-    m_undoText->setText(QStringLiteral("Removed ") + leave::displayName(person) + QStringLiteral("'s ")
-                        + peopledates::kindLabel(absence.kind).toLower() + QStringLiteral(", ")
-                        + peopledates::datesText(absence, m_zone) + u'.');
-    m_undo->show();
-}
-
-void TimeOffCalendarView::undoRemove()
-{
-    if (!m_removed)
-        return;
-    const auto [login, at, absence] = *m_removed;
-    m_removed.reset();
-    m_undo->hide();
-    m_env.store.update(m_org, login, [&](PersonDates &dates) {
-        for (const Absence &existing : dates.absences)
-            if (existing.id == absence.id)
-                return;
-        dates.absences.insert(std::clamp<qsizetype>(at, 0, dates.absences.size()), absence);
-    });
 }
 
 void TimeOffCalendarView::showDates(const Person &person)

@@ -197,8 +197,8 @@ public:
     void clearSelection();
     void step(int periods);
     void openWeek(const QDateTime &day);
-    //! Back to the state of a calendar just made: today's period, nobody focused, no days picked,
-    //! no removal to undo; the stored scale and regions stay. Worked out again only when that
+    //! Back to the state of a calendar just made: today's period, nobody focused, no days picked;
+    //! the stored scale and regions stay. Worked out again only when that
     //! differs from what it shows.
     void startAfresh();
 
@@ -224,9 +224,8 @@ public:
     bool addTimeOff(const std::optional<QDateTime> &day, const std::optional<QString> &login);
     void editAbsence(const Person &person, const Absence &absence);
     void approveAbsence(const Person &person, const Absence &absence);
-    //! Removes at once, offering Undo.
+    //! Removes at once, without asking and without undo.
     void removeAbsence(const Person &person, const Absence &absence);
-    void undoRemove();
     void showDates(const Person &person);
 
     // Parts, for tests
@@ -248,10 +247,8 @@ public:
     QPushButton *laterButton() const { return m_later; }
     CalendarCanvas *canvas() const { return m_canvas; }
     QLabel *legendHint() const { return m_hint; }
-    QWidget *undoBar() const { return m_undo; }
     //! Says which bank holidays could not be loaded, with Try Again; hidden otherwise.
     HolidayNotice *holidayNotice() const { return m_notice; }
-    QPushButton *undoButton() const { return m_undoButton; }
     //! The last sheet opened (absence or dates); null once closed.
     QWidget *openSheet() const { return m_sheet; }
     //! The record the open absence sheet was made from.
@@ -301,10 +298,6 @@ private:
     QScrollArea *m_scroll = nullptr;
     CalendarCanvas *m_canvas = nullptr;
     QLabel *m_hint = nullptr;
-    QWidget *m_undo = nullptr;
     HolidayNotice *m_notice = nullptr;
-    QLabel *m_undoText = nullptr;
-    QPushButton *m_undoButton = nullptr;
-    std::optional<std::tuple<QString, qsizetype, Absence>> m_removed;
     QPointer<QWidget> m_sheet;
 };

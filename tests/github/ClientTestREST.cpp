@@ -439,3 +439,51 @@ TEST(StubREST, PostsJsonOnceAndDecodesTheReply)
     stub.addJson(204, {});
     EXPECT_FALSE(failureOf<APIError>(api.restPost<void>(QStringLiteral("user/repos"), "{}")).has_value());
 }
+
+// A POST is answered once: every status reports its budget first, a refusal or a throttle throws
+// at once without waiting, and an empty success body does not read as a value.
+TEST(StubREST, APostsAnswerIsJudgedOnceWithItsBudgetReported)
+{
+    const StubServer::Headers budget{
+        {"X-RateLimit-Remaining", "12"}, {"X-RateLimit-Limit", "5000"}, {"X-RateLimit-Reset", "1712345678"}};
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        std::optional<APIError::Kind> kind;
+        QString text;
+    };
+    const Case cases[] = {
+        {201, R"({"id":7,"html_url":"https://github.com/o/n"})", std::nullopt, QString()},
+        {200, QByteArray(), APIError::Kind::Decoding, QString()},
+        {422, R"({"message":"name already exists on this account"})", APIError::Kind::Http,
+         QStringLiteral("GitHub returned HTTP 422: name already exists on this account")},
+        {403, R"({"message":"API rate limit exceeded"})", APIError::Kind::Http, QString()},
+        {429, R"({"message":"Too many requests"})", APIError::Kind::Http, QString()},
+        {503, R"({"message":"Unavailable"})", APIError::Kind::Http, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        StubServer stub;
+        const ScopedApiHost host(stub.url());
+        StubServer::Headers headers = budget;
+        headers.append(qMakePair(QByteArray("Retry-After"), QByteArray("1")));
+        stub.addJson(c.status, c.body, headers);
+        QList<RateLimit> reports;
+        GitHubAPI api{QStringLiteral("t")};
+        api.onRESTRateLimit = [&reports](const RateLimit &limit) { reports.push_back(limit); };
+        async::ScopedSleepOverride sleeps;
+        const std::optional<APIError> error = failureOf<APIError>(api.restPost<Created>(QStringLiteral("user/repos"), "{}"));
+        EXPECT_EQ(error ? std::optional(error->kind()) : std::nullopt, c.kind);
+        if (error && c.kind == APIError::Kind::Http) {
+            EXPECT_EQ(error->status(), c.status);
+        }
+        if (error && !c.text.isEmpty()) {
+            EXPECT_EQ(error->message(), c.text);
+        }
+        ASSERT_EQ(reports.size(), 1u) << "the budget of every reply is reported";
+        EXPECT_EQ(reports[0].remaining, 12);
+        EXPECT_TRUE(sleeps.recorded().empty()) << "no wait";
+        EXPECT_EQ(stub.requests().size(), 1) << "no second attempt";
+    }
+}

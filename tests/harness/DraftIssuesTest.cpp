@@ -237,6 +237,53 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     EXPECT_EQ(row->graphicsEffect(), nullptr);
 }
 
+// The sheet's frame: the title on one line with the asking beside it, the form between two
+// separators, and both footer buttons at the right end; it asks for a roomy size, no less than its floor.
+TEST(DraftIssues, TheSheetsHeaderAndFooterAreLaidOutOnTheirOwnLines)
+{
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# "_qs + QString(300, u'C') + u"\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/api"_qs}, QUrl());
+    DraftIssuesSheet sheet(model, {});
+    EXPECT_GE(sheet.minimumWidth(), 720);
+    EXPECT_GE(sheet.minimumHeight(), 600);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    EXPECT_LE(sheet.width(), 820) << "a long title does not widen the sheet";
+    EXPECT_EQ(sheet.titleText(), u"Issues for "_qs + QString(300, u'C'));
+    auto *title = sheet.findChild<QLabel *>(u"draftIssuesTitle"_qs);
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().endsWith(u'…'));
+    EXPECT_EQ(title->toolTip(), sheet.titleText());
+
+    QCoro::Task<> asking = model.askClaude(failingDrafter(draftFailures().first().fail));
+    ASSERT_TRUE(model.working());
+    ASSERT_TRUE(sheet.spinner()->isVisible());
+    QLabel *reading = nullptr;
+    for (QLabel *label : sheet.findChildren<QLabel *>())
+        if (label->text() == u"Claude is reading the plan"_qs)
+            reading = label;
+    ASSERT_NE(reading, nullptr);
+    ASSERT_TRUE(reading->isVisible());
+    const auto middle = [&sheet](const QWidget *w) { return w->mapTo(&sheet, w->rect().center()); };
+    EXPECT_LT(std::abs(middle(reading).y() - middle(title).y()), title->height()) << "on the title's line";
+    EXPECT_LT(middle(title).x(), middle(sheet.spinner()).x());
+    EXPECT_LT(middle(sheet.spinner()).x(), middle(reading).x());
+    async::runToCompletion(std::move(asking));
+    EXPECT_FALSE(sheet.spinner()->isVisible());
+    EXPECT_FALSE(reading->isVisible());
+
+    EXPECT_GT(middle(sheet.closeButton()).x(), sheet.width() / 2) << "both at the right end";
+    EXPECT_LT(middle(sheet.closeButton()).x(), middle(sheet.createButton()).x());
+    EXPECT_EQ(middle(sheet.closeButton()).y(), middle(sheet.createButton()).y());
+    EXPECT_EQ(sheet.closeButton()->text(), u"Cancel"_qs);
+    // The create button is the filled one, yet no button answers Return: Escape is the only key.
+    EXPECT_TRUE(sheet.createButton()->property("prominent").toBool());
+    for (const QPushButton *button : sheet.findChildren<QPushButton *>()) {
+        EXPECT_FALSE(button->isDefault()) << button->text().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->text().toStdString();
+    }
+}
+
 TEST(DraftIssues, TheParentToggleNamesTheHarnessesRepositoryForABareReference)
 {
     const HarnessDocument doc = document(u"summary: Cache\nissues:\n  - PRD-4"_qs, u"# Cache\nSee acme/app#9 and acme/app#10.\n"_qs);
@@ -377,14 +424,16 @@ TEST_F(DraftIssuesSimTest, MakesTheDraftsUnderANewParentAndASecondRunReusesIt)
     EXPECT_EQ(model.drafts()[1].failed, u"acme isn't owner/name"_qs);
     EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
 
-    // Mended and made again: under the same parent, no second parent.
+    // Mended and made again: under the same parent, no second parent; the first run's failure
+    // stays beside the made mark.
+    broken = model.drafts()[1];
     broken.repo = repo;
-    broken.failed.reset();
     model.setDraft(1, broken);
     const QString parent = *model.madeParentId();
     async::runToCompletion(model.createDraftedIssues(api, {}, {}));
     EXPECT_EQ(model.madeParentId(), parent);
     EXPECT_TRUE(model.drafts()[1].made.has_value());
+    EXPECT_EQ(model.drafts()[1].failed, u"acme isn't owner/name"_qs);
     EXPECT_EQ(node(parent).value(u"subIssues"_qs).toObject().value(u"totalCount"_qs).toInt(), 2);
     EXPECT_EQ(model.status(), u"Made 2. They show in the issue history at the next refresh."_qs);
 

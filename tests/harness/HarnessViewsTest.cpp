@@ -10,6 +10,7 @@
 #include "harness/HarnessStore.h"
 #include "harness/HarnessViews.h"
 #include "harness/HarnessRows.h"
+#include "details/DetailViews.h"
 #include "ui/Avatar.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
@@ -260,6 +261,12 @@ TEST_F(HarnessViewsTest, TheFilterBarNarrowsTheTable)
     EXPECT_EQ(page.table()->displayedIDs(), all) << "newest first";
     EXPECT_FALSE(page.clearAllButton()->isVisibleTo(&page));
     EXPECT_FALSE(page.harnessPicker()->isVisibleTo(&page)) << "one harness: no picker";
+    // The bar's controls are small ones, in the callout size.
+    const int callout = QFontInfo(theme::font(TextStyle::Callout)).pixelSize();
+    ASSERT_FALSE(page.filterMenus().isEmpty());
+    for (const QWidget *control : std::initializer_list<const QWidget *>{
+             page.searchField()->field(), page.notLinkedButton(), page.clearAllButton(), page.harnessPicker(), page.filterMenus().first()})
+        EXPECT_EQ(QFontInfo(control->font()).pixelSize(), callout) << control->metaObject()->className();
 
     // Plans: eight columns at most, seven here without the Harness column.
     QStringList headings;
@@ -492,6 +499,10 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
     HarnessIssueSection section(store, m_configs, acme, u"acme/app"_qs, 12, false,
                                 [&opened](const DetailSelection &selection) { opened = selection; }, QUrl(u"https://github.com"_qs));
     EXPECT_EQ(section.heading(), u"Plans and requirements  2"_qs);
+    // The shared list header: the count after the title, secondary, in figures of one width.
+    ASSERT_NE(section.headerView(), nullptr);
+    EXPECT_EQ(section.headerView()->countLabel()->color(), ThemeColor::TextSecondary);
+    EXPECT_TRUE(digitsOfOneWidth(section.headerView()->countLabel()->font()));
     EXPECT_EQ(section.rows(), (QStringList{u"Beta — plans/b.md — 1/2"_qs, u"Alpha — plans/a.md · mentions it"_qs}));
     // A row: the kind's symbol, the title over the path in the caption size (cut in the middle),
     // and the task count at the trailing edge when the document has checkboxes.
@@ -513,6 +524,20 @@ TEST_F(HarnessViewsTest, TheIssueSectionListsTheDocumentsNamingTheIssue)
     buttons.at(1)->click();
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(*opened, DetailSelection(HarnessDocumentSelection{u"plans/a.md"_qs}));
+
+    // A long title stays on one line, cut at its end and whole on hover, so the row asks for no more room.
+    section.resize(300, 400);
+    section.show();
+    auto *title = section.rowButtons().at(0)->findChild<PathLabel *>(u"harnessIssueRowTitle"_qs);
+    ASSERT_NE(title, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->isVisible(); }));
+    EXPECT_EQ(title->path(), u"Beta"_qs);
+    EXPECT_EQ(title->toolTip(), u"Beta"_qs);
+    title->setText(QString(400, u'W'));
+    EXPECT_LT(title->minimumSizeHint().width(), 200);
+    EXPECT_LE(title->width(), 300);
+    EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_EQ(title->toolTip(), QString(400, u'W'));
 
     HarnessIssueSection nothing(store, m_configs, acme, u"acme/app"_qs, 99, false, {}, QUrl());
     EXPECT_TRUE(nothing.rows().isEmpty());
@@ -666,23 +691,28 @@ TEST_F(HarnessViewsTest, TheNewDocumentSheetShowsTheKindsEditor)
     EXPECT_TRUE(promptEditor->skillBoxes().isEmpty()) << "no index: an empty library";
 }
 
-TEST_F(HarnessViewsTest, TheDocumentEditorsSummaryGrowsFromOneLineToFour)
+TEST_F(HarnessViewsTest, TheDocumentEditorsSummaryAndTheSkillsDescriptionGrowFromOneLineToFour)
 {
     HarnessStore store(m_auth);
     HarnessDocumentEditor editor(store, acme, acmeHarness, HarnessKind::findings, u"Write it."_qs, nullptr);
-    editor.show();
-    QPlainTextEdit *summary = editor.summaryField();
-    const auto heightFor = [summary](const QString &text) {
-        summary->setPlainText(text);
-        QCoreApplication::processEvents();
-        return summary->height();
-    };
-    const int one = heightFor(QString());
-    const int line = summary->fontMetrics().lineSpacing();
-    EXPECT_EQ(heightFor(u"a\nb"_qs), one + line);
-    EXPECT_EQ(heightFor(u"a\nb\nc\nd"_qs), one + 3 * line);
-    EXPECT_EQ(heightFor(u"a\nb\nc\nd\ne\nf"_qs), one + 3 * line) << "past four lines it scrolls";
-    EXPECT_EQ(heightFor(u"a"_qs), one) << "and shrinks back with its text";
+    HarnessSkillEditor skill(store, nullptr, acme, acmeHarness, std::nullopt, u"Write it."_qs);
+    for (QDialog *sheet : {static_cast<QDialog *>(&editor), static_cast<QDialog *>(&skill)}) {
+        SCOPED_TRACE(sheet->objectName().toStdString());
+        sheet->show();
+        QPlainTextEdit *summary = sheet == &editor ? editor.summaryField() : skill.descriptionField();
+        const auto heightFor = [summary](const QString &text) {
+            summary->setPlainText(text);
+            QCoreApplication::processEvents();
+            return summary->height();
+        };
+        const int one = heightFor(QString());
+        const int line = summary->fontMetrics().lineSpacing();
+        EXPECT_LT(one, 2 * line + 14) << "one line while empty";
+        EXPECT_EQ(heightFor(u"a\nb"_qs), one + line);
+        EXPECT_EQ(heightFor(u"a\nb\nc\nd"_qs), one + 3 * line);
+        EXPECT_EQ(heightFor(u"a\nb\nc\nd\ne\nf"_qs), one + 3 * line) << "past four lines it scrolls";
+        EXPECT_EQ(heightFor(u"a"_qs), one) << "and shrinks back with its text";
+    }
 }
 
 TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlready)
@@ -1098,9 +1128,18 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
     harnesssettings::updateHarness(m_configs, acme, u"acme/ops"_qs, [](HarnessConfig &c) { c.repos = QStringList{u"acme/api"_qs}; });
     ASSERT_EQ(section.rowParts()[1].chips.size(), 1);
     EXPECT_EQ(section.rowParts()[1].chips[0]->toolTip(), u"acme/api"_qs);
-    EXPECT_TRUE(section.rowParts()[1].chips[0]->text().startsWith(u"api"_qs));
-    EXPECT_FALSE(section.rowParts()[1].chips[0]->icon().isNull()) << "the remove symbol follows the name";
-    section.rowParts()[1].chips[0]->click();
+    auto *chipName = section.rowParts()[1].chips[0]->findChild<QLabel *>(u"repoChipName"_qs);
+    ASSERT_NE(chipName, nullptr);
+    EXPECT_EQ(chipName->text(), u"api"_qs);
+    ASSERT_EQ(section.rowParts()[1].chipRemovers.size(), 1);
+    QToolButton *remove = section.rowParts()[1].chipRemovers[0];
+    EXPECT_FALSE(remove->icon().isNull());
+    QLayout *chipLine = section.rowParts()[1].chips[0]->layout();
+    EXPECT_LT(chipLine->indexOf(chipName), chipLine->indexOf(remove)) << "the remove symbol follows the name";
+    // Only the button removes it: a click on the name leaves it.
+    QTest::mouseClick(chipName, Qt::LeftButton);
+    EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList{u"acme/api"_qs});
+    remove->click();
     EXPECT_EQ(m_configs.config(acme).get<HarnessSettings>().harnesses()[1].repos, QStringList()) << "empty, not absent";
 
     // "Add Harness" offers the repositories that are not harnesses yet (here only the harnesses' own are known).

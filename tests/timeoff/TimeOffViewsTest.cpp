@@ -1061,7 +1061,7 @@ TEST_F(TimeOffViewsTest, EscapeClearsThePickedDaysBeforeTheWindowsEscapeShortcut
     EXPECT_EQ(windowEscapes, 1);
 }
 
-TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesWithUndo)
+TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesAtOnceWithoutUndo)
 {
     const QDate anchor = today();
     Absence requested = absence(anchor, anchor);
@@ -1091,8 +1091,14 @@ TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesWithUndo)
     }
     EXPECT_TRUE(m_store.personDates(acme, bob.login).absences.isEmpty());
     EXPECT_TRUE(view.canvas()->bars().isEmpty());
-    view.undoButton()->click();
-    EXPECT_EQ(m_store.personDates(acme, bob.login).absences.size(), 1);
+    for (const QAbstractButton *button : view.findChildren<QAbstractButton *>())
+        EXPECT_NE(button->text(), QStringLiteral("Undo")) << "no undo";
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().startsWith(QStringLiteral("Removed"))) << label->text().toStdString();
+
+    // Put it back through the store to go on with a bar to click.
+    m_store.saveAbsence(acme, bob.login, requested);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.canvas()->barRect(id).isEmpty(); }));
 
     // A click on the bar opens it for editing, with nobody else to choose.
     click(view.canvas(), view.canvas()->barRect(id));
