@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using Case = FieldKey::Case;
 
@@ -161,4 +162,34 @@ TEST_F(FieldViewEditorTest, FiltersOfferTheValuesTheDraftShowsAndSaveHandsOnTheC
 
     e->cancelButton()->click();
     EXPECT_TRUE(m_cancelled);
+}
+
+TEST_F(FieldViewEditorTest, ALongValuesLabelStaysOnOneLineWithinItsWidthAndShowsWholeOnHover)
+{
+    QStringList names;
+    QList<IssueRecord> issues;
+    for (int n = 1; n <= 6; ++n) {
+        names.append(QStringLiteral("needs-product-decision-%1").arg(n));
+        issues.append(record(QStringLiteral("I%1").arg(n), n, n + 1, {}, {names.constLast()}));
+    }
+    setIssues(issues);
+    FieldView draft = FieldView::named(QUuid::createUuid(), QStringLiteral("Decisions"));
+    draft.dimensions = {FieldKey::of(Case::label)};
+    auto e = editor(draft);
+    e->addFilter(FieldKey::of(Case::label));
+    const auto values = [&] { return e->findChild<QToolButton *>(QStringLiteral("filterValues")); };
+    ASSERT_TRUE(values());
+    EXPECT_EQ(values()->text(), QStringLiteral("Anything"));
+    EXPECT_TRUE(values()->toolTip().isEmpty()) << "a label that fits needs no hover text";
+
+    for (const QString &name : names)
+        e->setFilterChoice(0, name, true);
+    const QString whole = names.join(QStringLiteral(", "));
+    ASSERT_EQ(e->filterLabel(0), whole);
+    ASSERT_TRUE(values());
+    EXPECT_TRUE(values()->text().endsWith(QChar(0x2026))) << values()->text().toStdString();
+    EXPECT_FALSE(values()->text().contains(u'\n'));
+    EXPECT_EQ(values()->toolTip(), whole);
+    EXPECT_LE(values()->sizeHint().width(), 260);
+    EXPECT_LE(values()->maximumWidth(), 260);
 }

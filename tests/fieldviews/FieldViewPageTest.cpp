@@ -1743,6 +1743,44 @@ TEST(FieldFillInSheetView, TheFooterStaysInsideTheSheet)
     }
 }
 
+TEST(FieldFillInSheetView, TheHeadingIsOneSemiboldLineCutToTheSheetAndFiguresKeepOneWidth)
+{
+    Board many = roadmap();
+    QStringList fields{QStringLiteral("Status")};
+    for (int i = 1; i <= 8; ++i) {
+        fields.append(QStringLiteral("Customer commitment quarter %1").arg(i));
+        many.boardFields.append(selectField(fields.constLast(), {QStringLiteral("A"), QStringLiteral("B")}));
+    }
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1), bareIssue(QStringLiteral("B"), 2)};
+    FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), fields, issues}, many, [](QList<FieldChange>) {}, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+
+    const QString whole = QStringLiteral("Fill In ") + fields.join(QStringLiteral(", "));
+    EXPECT_EQ(sheet.titleText(), whole);
+    const auto *heading = sheet.findChild<QLabel *>(QStringLiteral("fillInHeading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
+    EXPECT_FALSE(heading->wordWrap());
+    EXPECT_TRUE(heading->text().endsWith(QChar(0x2026))) << heading->text().toStdString();
+    EXPECT_EQ(heading->toolTip(), whole);
+    EXPECT_EQ(sheet.width(), 720) << "a long heading does not widen the sheet";
+    const QRect at(heading->mapTo(&sheet, QPoint(0, 0)), heading->size());
+    EXPECT_TRUE(sheet.rect().contains(at));
+
+    const auto *counter = sheet.findChild<QLabel *>(QStringLiteral("fillInCounter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), QStringLiteral("1 of 2"));
+    EXPECT_TRUE(digitsOfOneWidth(counter->font()));
+    EXPECT_EQ(counter->font(), kit::withMonospacedDigits(theme::font(TextStyle::Body))) << "the counter's figures go through the kit";
+    const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
+    ASSERT_FALSE(options.isEmpty());
+    const auto *number = options.first()->findChild<QLabel *>(QStringLiteral("optionNumber"));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->font(), kit::withMonospacedDigits(theme::font(TextStyle::Caption)));
+}
+
 TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
 {
     Board board = roadmap();
@@ -2017,6 +2055,11 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
         EXPECT_EQ(rows.index(0, 1).data().toString(), QStringLiteral("No value"));
         EXPECT_TRUE(rows.index(0, 1).data(FieldTableModel::NoValueRole).toBool());
         EXPECT_FALSE(rows.index(1, 1).data(FieldTableModel::NoValueRole).toBool());
+        for (int column : {2, 3}) {
+            const QFont durations = rows.index(0, column).data(Qt::FontRole).value<QFont>();
+            EXPECT_EQ(durations, kit::withMonospacedDigits(theme::font(TextStyle::Body))) << "the rows' face, figures of one width";
+            EXPECT_TRUE(digitsOfOneWidth(durations));
+        }
         p->tableView()->setColumnHidden(QStringLiteral("attention"), true);
         QHeaderView *header = p->tableView()->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 360) << "the issue column's ideal width";

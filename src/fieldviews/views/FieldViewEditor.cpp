@@ -156,9 +156,7 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     column->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Headline, ThemeColor::TextPrimary, content));
     m_groupings = new QVBoxLayout;
     column->addLayout(m_groupings);
-    m_addGrouping = new QToolButton(content);
-    m_addGrouping->setText(QStringLiteral("Add Grouping"));
-    m_addGrouping->setPopupMode(QToolButton::InstantPopup);
+    m_addGrouping = new kit::MenuButton(QStringLiteral("Add Grouping"), content);
     m_addGrouping->setMenu(new QMenu(m_addGrouping));
     connect(m_addGrouping->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_addGrouping->menu();
@@ -188,9 +186,7 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     column->addWidget(m_noFilters);
     m_filters = new QVBoxLayout;
     column->addLayout(m_filters);
-    m_addFilter = new QToolButton(content);
-    m_addFilter->setText(QStringLiteral("Add Filter"));
-    m_addFilter->setPopupMode(QToolButton::InstantPopup);
+    m_addFilter = new kit::MenuButton(QStringLiteral("Add Filter"), content);
     m_addFilter->setMenu(new QMenu(m_addFilter));
     connect(m_addFilter->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_addFilter->menu();
@@ -504,10 +500,9 @@ void FieldViewEditor::rebuildFilters()
         });
         layout->addWidget(picker);
         layout->addWidget(kit::label(QStringLiteral("is"), TextStyle::Body, ThemeColor::TextSecondary, line));
-        auto *values = new QToolButton(line);
-        values->setPopupMode(QToolButton::InstantPopup);
-        values->setMaximumWidth(260);
-        values->setText(filterLabel(row));
+        auto *values = new kit::MenuButton({}, line);
+        values->setObjectName(QStringLiteral("filterValues"));
+        showValuesLabel(values, filterLabel(row));
         auto *menu = new QMenu(values);
         const QList<FieldValue> offered = candidatesFor(filter.key);
         for (const FieldValue &value : offered) {
@@ -527,6 +522,18 @@ void FieldViewEditor::rebuildFilters()
         layout->addWidget(remove);
         m_filters->addWidget(line);
     }
+}
+
+void FieldViewEditor::showValuesLabel(QToolButton *values, const QString &label)
+{
+    // The label stays on one line within the row's room; cut short, it shows whole on hover.
+    values->setText(QStringLiteral("x"));
+    const int frame = values->sizeHint().width() - values->fontMetrics().horizontalAdvance(QStringLiteral("x"));
+    const int room = maxValuesWidth - frame;
+    const QString shown = values->fontMetrics().elidedText(label, Qt::ElideRight, room);
+    values->setText(kit::buttonText(shown));
+    values->setToolTip(shown == label ? QString() : label);
+    values->setMaximumWidth(maxValuesWidth);
 }
 
 void FieldViewEditor::refreshSave()

@@ -78,6 +78,9 @@ private:
     void rebuildGroupings();
     void rebuildFilters();
     void refreshSave();
+    //! Puts a filter's values label on its menu button, cut to the widest a values menu may be.
+    void showValuesLabel(QToolButton *values, const QString &label);
+    static constexpr int maxValuesWidth = 260;
     //! Shows why a save would not be kept, while it would not; false when it would be.
     bool refuseSave();
     QList<FieldKey> currentBoardKeys() const;
