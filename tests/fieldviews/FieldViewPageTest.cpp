@@ -136,6 +136,20 @@ QStringList actionTexts(const QMenu *menu)
     return out;
 }
 
+//! The entry of `menu`, or of one of its pickers' menus, that reads `text`.
+QAction *entryIn(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->menu()) {
+            if (QAction *inside = entryIn(action->menu(), text))
+                return inside;
+        } else if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(FieldViewPageRules, SearchTrimsBlanksThenHashSignsAndMatchesTitleOrWholeNumber)
@@ -1125,20 +1139,43 @@ TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
     labelledIssues();
     auto p = page(view.id);
     EXPECT_EQ(p->sortButton()->toolTip(), QStringLiteral("Order issues by created, newest first"));
-    QStringList sortRows = actionTexts(p->sortButton()->menu());
-    // Sections are actions too: the pickers' titles lead their rows.
-    ASSERT_GE(sortRows.size(), 3);
-    EXPECT_EQ(sortRows.mid(0, 6), (QStringList{"Issues by", "Created", "Title", "Number", "Time in status", "Time in progress"}));
-    EXPECT_EQ(sortRows.mid(sortRows.size() - 4), (QStringList{"Groups by", "Board order", "Count", "Count"}))
+    // Each picker is a menu titled with its label; a divider stands before "Groups by".
+    const auto pickers = [&] {
+        QStringList out;
+        for (const QAction *action : p->sortButton()->menu()->actions())
+            out.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return out;
+    };
+    const auto pickerMenu = [&](const QString &title) -> QMenu * {
+        for (QAction *action : p->sortButton()->menu()->actions())
+            if (action->text() == title)
+                return action->menu();
+        return nullptr;
+    };
+    EXPECT_EQ(pickers(), (QStringList{"Issues by", "Direction", "-", "Groups by"}));
+    ASSERT_TRUE(pickerMenu(QStringLiteral("Issues by")));
+    const QStringList sortRows = actionTexts(pickerMenu(QStringLiteral("Issues by")));
+    EXPECT_EQ(sortRows.mid(0, 5), (QStringList{"Created", "Title", "Number", "Time in status", "Time in progress"}));
+    EXPECT_TRUE(sortRows.contains(QStringLiteral("Label"))) << "the offered keys after the fixed orders";
+    EXPECT_EQ(actionTexts(pickerMenu(QStringLiteral("Direction"))), (QStringList{"Oldest first", "Newest first"}));
+    ASSERT_TRUE(pickerMenu(QStringLiteral("Groups by")));
+    EXPECT_EQ(actionTexts(pickerMenu(QStringLiteral("Groups by"))), (QStringList{"Board order", "Count", "Count"}))
         << "the measure's row is named after the view's measure";
-    for (QAction *action : p->sortButton()->menu()->actions()) {
+    QStringList checkedRows;
+    for (const QString &title : {QStringLiteral("Issues by"), QStringLiteral("Direction"), QStringLiteral("Groups by")})
+        for (const QAction *action : pickerMenu(title)->actions())
+            if (action->isChecked())
+                checkedRows.append(action->text());
+    EXPECT_EQ(checkedRows, (QStringList{"Created", "Newest first", "Board order"})) << "one row checked in each picker";
+    for (QAction *action : pickerMenu(QStringLiteral("Issues by"))->actions()) {
         if (action->text() == u"Title") {
             action->trigger();
             break;
         }
     }
     EXPECT_EQ(stored(view.id)->sort, (FieldSort{FieldSortBy::of(FieldSortBy::Case::title), true}));
-    EXPECT_TRUE(actionTexts(p->sortButton()->menu()).contains(QStringLiteral("Z to A")));
+    ASSERT_TRUE(pickerMenu(QStringLiteral("Direction")));
+    EXPECT_EQ(actionTexts(pickerMenu(QStringLiteral("Direction"))), (QStringList{"A to Z", "Z to A"}));
 
     QStringList fieldRows = actionTexts(p->fieldsButton()->menu());
     EXPECT_FALSE(fieldRows.contains(QStringLiteral("Board fields"))) << "no board fields among the keys";
@@ -1234,7 +1271,9 @@ TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
 
     p->pickCell(0, 0);
     ASSERT_TRUE(p->hasPickedCell());
-    p->sortButton()->menu()->actions().at(2)->trigger(); // another order: a change of the view
+    QAction *number = entryIn(p->sortButton()->menu(), QStringLiteral("Number"));
+    ASSERT_TRUE(number);
+    number->trigger(); // another order: a change of the view
     EXPECT_FALSE(p->hasPickedCell());
 }
 
@@ -3449,16 +3488,16 @@ TEST_F(FieldLayoutsPageTest, AChipPickLeavesTheToolbarsMenusToBeMadeAsTheyOpen)
                 return action;
         return nullptr;
     };
-    QAction *title = entry(sort, QStringLiteral("Title"));
+    QAction *title = entryIn(sort, QStringLiteral("Title"));
     ASSERT_TRUE(title);
     title->trigger();
     EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
     ASSERT_TRUE(sort);
     sort->popup(QPoint(0, 0));
-    ASSERT_TRUE(entry(sort, QStringLiteral("Title")) && entry(sort, QStringLiteral("Created")));
-    EXPECT_TRUE(entry(sort, QStringLiteral("Title"))->isChecked());
-    EXPECT_FALSE(entry(sort, QStringLiteral("Created"))->isChecked());
-    EXPECT_TRUE(entry(sort, QStringLiteral("Z to A"))) << "the direction named for the title";
+    ASSERT_TRUE(entryIn(sort, QStringLiteral("Title")) && entryIn(sort, QStringLiteral("Created")));
+    EXPECT_TRUE(entryIn(sort, QStringLiteral("Title"))->isChecked());
+    EXPECT_FALSE(entryIn(sort, QStringLiteral("Created"))->isChecked());
+    EXPECT_TRUE(entryIn(sort, QStringLiteral("Z to A"))) << "the direction named for the title";
     sort->hide();
 
     QAction *label = entry(fields, QStringLiteral("Label"));
@@ -3819,10 +3858,7 @@ TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheView
     // So does the sort menu, which the switch kept too.
     p->layoutButton(FieldViewLayout::board)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QAction *byTitle = nullptr;
-    for (QAction *action : p->sortButton()->menu()->actions())
-        if (action->text() == QStringLiteral("Title"))
-            byTitle = action;
+    QAction *byTitle = entryIn(p->sortButton()->menu(), QStringLiteral("Title"));
     ASSERT_TRUE(byTitle);
     byTitle->trigger();
     EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
