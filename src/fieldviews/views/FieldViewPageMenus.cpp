@@ -8,7 +8,6 @@
 #include "ui/FilterChip.h"
 #include "ui/Kit.h"
 
-#include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -80,14 +79,12 @@ void FieldViewPage::fillSortMenu(QMenu *sort)
     const auto picker = [this, sort](const QString &title, const QList<std::pair<QString, FieldView>> &rows,
                                      const QList<bool> &checked) {
         QMenu *choices = sort->addMenu(title);
-        auto *exclusive = new QActionGroup(choices);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows.at(i).first.isEmpty()) {
                 choices->addSeparator();
                 continue;
             }
             QAction *action = choices->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
-            exclusive->addAction(action);
             action->setCheckable(true);
             action->setChecked(checked.at(i));
             const FieldView changed = rows.at(i).second;
