@@ -159,6 +159,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     });
     bar->addWidget(m_datePicker);
     top->addWidget(m_headerBar, 1);
+    // Takes the header bar's room while present mode hides it, so that Present stays at the end.
+    top->addStretch(0);
     m_present = new QToolButton;
     m_present->setText(QStringLiteral("Present"));
     m_present->setIcon(Symbols::icon(QStringLiteral("rectangle.on.rectangle")));
