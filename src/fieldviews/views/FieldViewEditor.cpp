@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +55,26 @@ QToolButton *iconButton(const QString &symbol, const QString &tip, QWidget *pare
     button->setAutoRaise(true);
     return button;
 }
+
+//! A key picker that cuts its current choice with "…" when it is narrower than the name, as the
+//! style alone would clip it mid-letter.
+class KeyPicker final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 void addHeading(QComboBox *picker, const QString &title)
 {
@@ -302,6 +324,16 @@ void FieldViewEditor::fillKeyPicker(QComboBox *picker, const FieldKey &current) 
         selected = picker->count() - 1;
     }
     picker->setCurrentIndex(selected);
+    picker->setToolTip(picker->sizeHint().width() > picker->maximumWidth() ? current.label() : QString());
+}
+
+void FieldViewEditor::fitsRow(QComboBox *picker, int widest)
+{
+    // At its natural size up to what the row has room for; a longer field name is cut there and
+    // shows whole on hover, rather than pushing the row past the sheet's edge.
+    picker->setMaximumWidth(widest);
+    picker->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 QStringList FieldViewEditor::menuEntries(const QList<FieldKey> &leftOut) const
@@ -379,7 +411,9 @@ void FieldViewEditor::rebuildGroupings()
         auto *position = kit::label(QString::number(row + 1), TextStyle::Monospaced, ThemeColor::TextSecondary, line);
         position->setFixedWidth(18);
         layout->addWidget(position);
-        auto *picker = new QComboBox(line);
+        auto *picker = new KeyPicker(line);
+        picker->setObjectName(QStringLiteral("groupingKey"));
+        fitsRow(picker, maxGroupingKeyWidth);
         fillKeyPicker(picker, m_draft.dimensions.at(row));
         connect(picker, &QComboBox::activated, this, [this, row, picker] {
             m_draft.dimensions[row] = keyFromText(picker->currentData(keyRole).toString());
@@ -492,7 +526,9 @@ void FieldViewEditor::rebuildFilters()
         auto *line = new QWidget;
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *picker = new QComboBox(line);
+        auto *picker = new KeyPicker(line);
+        picker->setObjectName(QStringLiteral("filterKey"));
+        fitsRow(picker, maxFilterKeyWidth);
         fillKeyPicker(picker, filter.key);
         connect(picker, &QComboBox::activated, this, [this, row, picker] {
             const FieldKey key = keyFromText(picker->currentData(keyRole).toString());
