@@ -204,6 +204,7 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     for (int i = 0; i < picker->count(); ++i)
         options.append(picker->itemText(i));
     EXPECT_EQ(options, (QStringList{"Committed", "Due", "Target"}));
+    EXPECT_EQ(picker->font(), theme::font(TextStyle::Callout)) << "the header bar's callout font";
     picker->setCurrentIndex(1);
     Q_EMIT picker->activated(1);
     EXPECT_EQ(m_preferences.stringValue(PrioritisationPage::dateFieldKey(acme)), QStringLiteral("Due"));
