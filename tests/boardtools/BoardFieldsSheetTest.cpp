@@ -114,6 +114,8 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Rename Notes to Remarks")});
     EXPECT_EQ(sheet.reviewSymbols(), QStringList{QStringLiteral("circle.fill")});
     EXPECT_EQ(sheet.confirmButton()->text(), u"Write Changes");
+    const QColor writeText = sheet.confirmButton()->palette().color(QPalette::ButtonText);
+    EXPECT_NE(writeText, theme::color(ThemeColor::Red)) << "a write is no destructive choice";
     // A rename sends no options: nothing is said about them.
     const QLabel *subtitle = sheet.findChild<QLabel *>(QStringLiteral("reviewSubtitle"));
     ASSERT_NE(subtitle, nullptr);
@@ -136,8 +138,17 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     EXPECT_EQ(sheet.reviewTexts(), QStringList{QStringLiteral("Delete Remarks")});
     EXPECT_EQ(sheet.reviewSymbols(), QStringList{QStringLiteral("exclamationmark.triangle.fill")});
     EXPECT_EQ(sheet.confirmButton()->text(), u"Delete Field");
+    EXPECT_EQ(sheet.confirmButton()->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Red))
+        << "the destructive choice is drawn red";
     sheet.backButton()->click();
     EXPECT_EQ(sheet.pane(), u"form");
+    QLineEdit *renamed = sheet.nameField();
+    renamed->selectAll();
+    QTest::keyClicks(renamed, QStringLiteral("Notes"));
+    ASSERT_TRUE(sheet.reviewButton()->isEnabled());
+    sheet.reviewButton()->click();
+    ASSERT_EQ(sheet.confirmButton()->text(), u"Write Changes");
+    EXPECT_EQ(sheet.confirmButton()->palette().color(QPalette::ButtonText), writeText) << "and back in its own colour for a write";
 }
 
 // An option's row: its colour menu is the circle alone, and its description is set small.

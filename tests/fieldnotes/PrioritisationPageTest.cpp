@@ -123,9 +123,20 @@ TEST_F(PrioritisationPageTest, PresentModePutsTheHeaderAndPanelAwayAndIsKept)
 {
     setWorkflowBoard(4);
     auto p = page();
+    p->resize(1000, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    const auto trailingGap = [&p] {
+        QCoreApplication::processEvents();
+        const QToolButton *toggle = p->presentToggle();
+        return p->width() - toggle->mapTo(p.get(), QPoint(toggle->width(), 0)).x();
+    };
+    const int working = trailingGap();
+    EXPECT_LE(working, 14 + 1) << "Present sits at the row's trailing end";
     EXPECT_EQ(p->presentToggle()->toolTip(),
               QStringLiteral("For sharing on screen: the summary larger, capture and search put away"));
     p->presentToggle()->click();
+    EXPECT_EQ(trailingGap(), working) << "and stays there once the header bar is put away";
     EXPECT_TRUE(m_preferences.boolValue(PrioritisationPage::presentingKey));
     EXPECT_EQ(p->presentToggle()->toolTip(), QStringLiteral("Back to working: capture and search"));
     EXPECT_FALSE(p->headerBar()->isVisibleTo(p.get()));
@@ -193,6 +204,7 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     for (int i = 0; i < picker->count(); ++i)
         options.append(picker->itemText(i));
     EXPECT_EQ(options, (QStringList{"Committed", "Due", "Target"}));
+    EXPECT_EQ(picker->font(), theme::font(TextStyle::Callout)) << "the header bar's callout font";
     picker->setCurrentIndex(1);
     Q_EMIT picker->activated(1);
     EXPECT_EQ(m_preferences.stringValue(PrioritisationPage::dateFieldKey(acme)), QStringLiteral("Due"));

@@ -6,10 +6,16 @@
 #include "boards/ProjectStore.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueListFixture.h"
+#include "ui/Kit.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QCoreApplication>
 
 using Case = FieldKey::Case;
 
@@ -161,4 +167,74 @@ TEST_F(FieldViewEditorTest, FiltersOfferTheValuesTheDraftShowsAndSaveHandsOnTheC
 
     e->cancelButton()->click();
     EXPECT_TRUE(m_cancelled);
+}
+
+TEST_F(FieldViewEditorTest, ALongValuesLabelStaysOnOneLineWithinItsWidthAndShowsWholeOnHover)
+{
+    QStringList names;
+    QList<IssueRecord> issues;
+    for (int n = 1; n <= 6; ++n) {
+        names.append(QStringLiteral("needs-product-decision-%1").arg(n));
+        issues.append(record(QStringLiteral("I%1").arg(n), n, n + 1, {}, {names.constLast()}));
+    }
+    setIssues(issues);
+    FieldView draft = FieldView::named(QUuid::createUuid(), QStringLiteral("Decisions"));
+    draft.dimensions = {FieldKey::of(Case::label)};
+    auto e = editor(draft);
+    e->addFilter(FieldKey::of(Case::label));
+    const auto values = [&] { return e->findChild<QToolButton *>(QStringLiteral("filterValues")); };
+    ASSERT_TRUE(values());
+    EXPECT_EQ(values()->text(), QStringLiteral("Anything"));
+    EXPECT_TRUE(values()->toolTip().isEmpty()) << "a label that fits needs no hover text";
+
+    for (const QString &name : names)
+        e->setFilterChoice(0, name, true);
+    const QString whole = names.join(QStringLiteral(", "));
+    ASSERT_EQ(e->filterLabel(0), whole);
+    ASSERT_TRUE(values());
+    EXPECT_TRUE(values()->text().endsWith(QChar(0x2026))) << values()->text().toStdString();
+    EXPECT_FALSE(values()->text().contains(u'\n'));
+    EXPECT_EQ(values()->toolTip(), whole);
+    EXPECT_LE(values()->sizeHint().width(), 260);
+    EXPECT_LE(values()->maximumWidth(), 260);
+}
+
+TEST_F(FieldViewEditorTest, ALongFieldNameIsCutInItsPickerRatherThanWideningTheSheet)
+{
+    const QString longName = QStringLiteral("Customer commitment for the second half of the financial year");
+    FieldView draft = FieldView::named(QUuid::createUuid(), QStringLiteral("Commitments"));
+    draft.dimensions = {FieldKey::boardField(longName)};
+    draft.filters = {FieldFilter{QUuid::createUuid(), FieldKey::boardField(longName), {}}};
+    auto e = editor(draft);
+    e->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.get()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->width(), 560);
+
+    struct Row
+    {
+        const char *picker;
+        int widest;
+    };
+    for (const Row &row : {Row{"groupingKey", 340}, Row{"filterKey", 180}}) {
+        const auto *picker = e->findChild<QComboBox *>(QString::fromLatin1(row.picker));
+        ASSERT_TRUE(picker) << row.picker;
+        EXPECT_EQ(picker->currentText(), kit::outsideName(longName)) << row.picker;
+        EXPECT_LE(picker->width(), row.widest) << row.picker;
+        EXPECT_EQ(picker->toolTip(), longName) << row.picker << ": the whole name on hover";
+        const QRect at(picker->mapTo(e.get(), QPoint(0, 0)), picker->size());
+        EXPECT_TRUE(e->rect().contains(at)) << row.picker << " runs past the sheet's edge";
+    }
+    for (const QScrollArea *scroll : e->findChildren<QScrollArea *>())
+        EXPECT_EQ(scroll->horizontalScrollBar()->maximum(), 0) << "nothing scrolls sideways";
+
+    // A name that fits keeps the picker at its natural size, with no hover text.
+    FieldView shortDraft = draft;
+    shortDraft.dimensions = {FieldKey::of(Case::label)};
+    shortDraft.filters.clear();
+    auto f = editor(shortDraft);
+    const auto *picker = f->findChild<QComboBox *>(QStringLiteral("groupingKey"));
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->toolTip().isEmpty());
+    EXPECT_LT(picker->sizeHint().width(), 340);
 }

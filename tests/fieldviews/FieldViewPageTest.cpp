@@ -136,6 +136,20 @@ QStringList actionTexts(const QMenu *menu)
     return out;
 }
 
+//! The entry of `menu`, or of one of its pickers' menus, that reads `text`.
+QAction *entryIn(const QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->menu()) {
+            if (QAction *inside = entryIn(action->menu(), text))
+                return inside;
+        } else if (action->text() == text) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TEST(FieldViewPageRules, SearchTrimsBlanksThenHashSignsAndMatchesTitleOrWholeNumber)
@@ -1125,20 +1139,43 @@ TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
     labelledIssues();
     auto p = page(view.id);
     EXPECT_EQ(p->sortButton()->toolTip(), QStringLiteral("Order issues by created, newest first"));
-    QStringList sortRows = actionTexts(p->sortButton()->menu());
-    // Sections are actions too: the pickers' titles lead their rows.
-    ASSERT_GE(sortRows.size(), 3);
-    EXPECT_EQ(sortRows.mid(0, 6), (QStringList{"Issues by", "Created", "Title", "Number", "Time in status", "Time in progress"}));
-    EXPECT_EQ(sortRows.mid(sortRows.size() - 4), (QStringList{"Groups by", "Board order", "Count", "Count"}))
+    // Each picker is a menu titled with its label; a divider stands before "Groups by".
+    const auto pickers = [&] {
+        QStringList out;
+        for (const QAction *action : p->sortButton()->menu()->actions())
+            out.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+        return out;
+    };
+    const auto pickerMenu = [&](const QString &title) -> QMenu * {
+        for (QAction *action : p->sortButton()->menu()->actions())
+            if (action->text() == title)
+                return action->menu();
+        return nullptr;
+    };
+    EXPECT_EQ(pickers(), (QStringList{"Issues by", "Direction", "-", "Groups by"}));
+    ASSERT_TRUE(pickerMenu(QStringLiteral("Issues by")));
+    const QStringList sortRows = actionTexts(pickerMenu(QStringLiteral("Issues by")));
+    EXPECT_EQ(sortRows.mid(0, 5), (QStringList{"Created", "Title", "Number", "Time in status", "Time in progress"}));
+    EXPECT_TRUE(sortRows.contains(QStringLiteral("Label"))) << "the offered keys after the fixed orders";
+    EXPECT_EQ(actionTexts(pickerMenu(QStringLiteral("Direction"))), (QStringList{"Oldest first", "Newest first"}));
+    ASSERT_TRUE(pickerMenu(QStringLiteral("Groups by")));
+    EXPECT_EQ(actionTexts(pickerMenu(QStringLiteral("Groups by"))), (QStringList{"Board order", "Count", "Count"}))
         << "the measure's row is named after the view's measure";
-    for (QAction *action : p->sortButton()->menu()->actions()) {
+    QStringList checkedRows;
+    for (const QString &title : {QStringLiteral("Issues by"), QStringLiteral("Direction"), QStringLiteral("Groups by")})
+        for (const QAction *action : pickerMenu(title)->actions())
+            if (action->isChecked())
+                checkedRows.append(action->text());
+    EXPECT_EQ(checkedRows, (QStringList{"Created", "Newest first", "Board order"})) << "one row checked in each picker";
+    for (QAction *action : pickerMenu(QStringLiteral("Issues by"))->actions()) {
         if (action->text() == u"Title") {
             action->trigger();
             break;
         }
     }
     EXPECT_EQ(stored(view.id)->sort, (FieldSort{FieldSortBy::of(FieldSortBy::Case::title), true}));
-    EXPECT_TRUE(actionTexts(p->sortButton()->menu()).contains(QStringLiteral("Z to A")));
+    ASSERT_TRUE(pickerMenu(QStringLiteral("Direction")));
+    EXPECT_EQ(actionTexts(pickerMenu(QStringLiteral("Direction"))), (QStringList{"A to Z", "Z to A"}));
 
     QStringList fieldRows = actionTexts(p->fieldsButton()->menu());
     EXPECT_FALSE(fieldRows.contains(QStringLiteral("Board fields"))) << "no board fields among the keys";
@@ -1234,7 +1271,9 @@ TEST_F(FieldViewPageTest, GridAsksForItsColumnsThenListsThePickedCell)
 
     p->pickCell(0, 0);
     ASSERT_TRUE(p->hasPickedCell());
-    p->sortButton()->menu()->actions().at(2)->trigger(); // another order: a change of the view
+    QAction *number = entryIn(p->sortButton()->menu(), QStringLiteral("Number"));
+    ASSERT_TRUE(number);
+    number->trigger(); // another order: a change of the view
     EXPECT_FALSE(p->hasPickedCell());
 }
 
@@ -1743,6 +1782,44 @@ TEST(FieldFillInSheetView, TheFooterStaysInsideTheSheet)
     }
 }
 
+TEST(FieldFillInSheetView, TheHeadingIsOneSemiboldLineCutToTheSheetAndFiguresKeepOneWidth)
+{
+    Board many = roadmap();
+    QStringList fields{QStringLiteral("Status")};
+    for (int i = 1; i <= 8; ++i) {
+        fields.append(QStringLiteral("Customer commitment quarter %1").arg(i));
+        many.boardFields.append(selectField(fields.constLast(), {QStringLiteral("A"), QStringLiteral("B")}));
+    }
+    const QList<IssueRecord> issues{bareIssue(QStringLiteral("A"), 1), bareIssue(QStringLiteral("B"), 2)};
+    FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), fields, issues}, many, [](QList<FieldChange>) {}, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+
+    const QString whole = QStringLiteral("Fill In ") + fields.join(QStringLiteral(", "));
+    EXPECT_EQ(sheet.titleText(), whole);
+    const auto *heading = sheet.findChild<QLabel *>(QStringLiteral("fillInHeading"));
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->font().weight(), QFont::DemiBold);
+    EXPECT_FALSE(heading->wordWrap());
+    EXPECT_TRUE(heading->text().endsWith(QChar(0x2026))) << heading->text().toStdString();
+    EXPECT_EQ(heading->toolTip(), whole);
+    EXPECT_EQ(sheet.width(), 720) << "a long heading does not widen the sheet";
+    const QRect at(heading->mapTo(&sheet, QPoint(0, 0)), heading->size());
+    EXPECT_TRUE(sheet.rect().contains(at));
+
+    const auto *counter = sheet.findChild<QLabel *>(QStringLiteral("fillInCounter"));
+    ASSERT_TRUE(counter);
+    EXPECT_EQ(counter->text(), QStringLiteral("1 of 2"));
+    EXPECT_TRUE(digitsOfOneWidth(counter->font()));
+    EXPECT_EQ(counter->font(), kit::withMonospacedDigits(theme::font(TextStyle::Body))) << "the counter's figures go through the kit";
+    const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
+    ASSERT_FALSE(options.isEmpty());
+    const auto *number = options.first()->findChild<QLabel *>(QStringLiteral("optionNumber"));
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->font(), kit::withMonospacedDigits(theme::font(TextStyle::Caption)));
+}
+
 TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
 {
     Board board = roadmap();
@@ -2017,6 +2094,11 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
         EXPECT_EQ(rows.index(0, 1).data().toString(), QStringLiteral("No value"));
         EXPECT_TRUE(rows.index(0, 1).data(FieldTableModel::NoValueRole).toBool());
         EXPECT_FALSE(rows.index(1, 1).data(FieldTableModel::NoValueRole).toBool());
+        for (int column : {2, 3}) {
+            const QFont durations = rows.index(0, column).data(Qt::FontRole).value<QFont>();
+            EXPECT_EQ(durations, kit::withMonospacedDigits(theme::font(TextStyle::Body))) << "the rows' face, figures of one width";
+            EXPECT_TRUE(digitsOfOneWidth(durations));
+        }
         p->tableView()->setColumnHidden(QStringLiteral("attention"), true);
         QHeaderView *header = p->tableView()->horizontalHeader();
         EXPECT_EQ(header->sectionSize(0), 360) << "the issue column's ideal width";
@@ -3406,16 +3488,16 @@ TEST_F(FieldLayoutsPageTest, AChipPickLeavesTheToolbarsMenusToBeMadeAsTheyOpen)
                 return action;
         return nullptr;
     };
-    QAction *title = entry(sort, QStringLiteral("Title"));
+    QAction *title = entryIn(sort, QStringLiteral("Title"));
     ASSERT_TRUE(title);
     title->trigger();
     EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));
     ASSERT_TRUE(sort);
     sort->popup(QPoint(0, 0));
-    ASSERT_TRUE(entry(sort, QStringLiteral("Title")) && entry(sort, QStringLiteral("Created")));
-    EXPECT_TRUE(entry(sort, QStringLiteral("Title"))->isChecked());
-    EXPECT_FALSE(entry(sort, QStringLiteral("Created"))->isChecked());
-    EXPECT_TRUE(entry(sort, QStringLiteral("Z to A"))) << "the direction named for the title";
+    ASSERT_TRUE(entryIn(sort, QStringLiteral("Title")) && entryIn(sort, QStringLiteral("Created")));
+    EXPECT_TRUE(entryIn(sort, QStringLiteral("Title"))->isChecked());
+    EXPECT_FALSE(entryIn(sort, QStringLiteral("Created"))->isChecked());
+    EXPECT_TRUE(entryIn(sort, QStringLiteral("Z to A"))) << "the direction named for the title";
     sort->hide();
 
     QAction *label = entry(fields, QStringLiteral("Label"));
@@ -3776,10 +3858,7 @@ TEST_F(FieldViewPageTest, ALayoutSwitchKeepsTheFilterChipsAndIsToldOnlyToTheView
     // So does the sort menu, which the switch kept too.
     p->layoutButton(FieldViewLayout::board)->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QAction *byTitle = nullptr;
-    for (QAction *action : p->sortButton()->menu()->actions())
-        if (action->text() == QStringLiteral("Title"))
-            byTitle = action;
+    QAction *byTitle = entryIn(p->sortButton()->menu(), QStringLiteral("Title"));
     ASSERT_TRUE(byTitle);
     byTitle->trigger();
     EXPECT_EQ(stored(view.id)->sort.by, FieldSortBy::of(FieldSortBy::Case::title));

@@ -98,6 +98,16 @@ TEST(Symbols, AFailedRunsCrossIsNoWarningsExclamationMark)
     EXPECT_TRUE(cut(warning, aboveTheMiddle));
 }
 
+TEST(Symbols, APickedGridCellIsTheGridWithItsMiddleFilled)
+{
+    const QColor tint(Qt::black);
+    const QImage picked = Symbols::image(u"square.grid.3x3.middle.filled", tint, QSize(48, 48));
+    const auto inked = [](const QImage &image, QPoint at) { return image.pixelColor(at).alpha() > 192; };
+    EXPECT_TRUE(inked(picked, QPoint(24, 24))) << "the middle cell is filled";
+    EXPECT_FALSE(inked(picked, QPoint(14, 14))) << "a corner cell is not";
+    EXPECT_TRUE(inked(picked, QPoint(24, 9))) << "within a frame";
+}
+
 TEST(Symbols, UnknownNameFallsBackToThePlaceholderAndIsReportedOnce)
 {
     static QStringList warnings;

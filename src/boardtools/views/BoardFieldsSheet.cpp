@@ -676,6 +676,11 @@ void BoardFieldsSheet::refresh()
     m_back->setVisible(reviewing);
     m_confirm->setVisible(reviewing);
     m_confirm->setText(stage.deleting ? QStringLiteral("Delete Field") : QStringLiteral("Write Changes"));
+    // A deletion is drawn as the destructive choice it is; a write in the buttons' own colour.
+    if (stage.deleting)
+        kit::setTextColor(m_confirm, ThemeColor::Red);
+    else
+        m_confirm->setPalette(QPalette());
     m_done->setVisible(editing);
     m_revert->setVisible(editing);
     m_review->setVisible(editing);

@@ -151,6 +151,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     m_pickerLabel = kit::label(QStringLiteral("Committed date"), TextStyle::Callout);
     bar->addWidget(m_pickerLabel);
     m_datePicker = new QComboBox;
+    // The header bar's controls are the small ones, in the callout font like their label.
+    m_datePicker->setFont(theme::font(TextStyle::Callout));
     m_datePicker->setToolTip(QStringLiteral("The board's date field that says when an issue is committed to"));
     m_datePicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_datePicker, &QComboBox::activated, this, [this](int index) {
@@ -159,6 +161,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     });
     bar->addWidget(m_datePicker);
     top->addWidget(m_headerBar, 1);
+    // Takes the header bar's room while present mode hides it, so that Present stays at the end.
+    top->addStretch(0);
     m_present = new QToolButton;
     m_present->setText(QStringLiteral("Present"));
     m_present->setIcon(Symbols::icon(QStringLiteral("rectangle.on.rectangle")));

@@ -84,6 +84,7 @@ QPushButton *optionButton(const BoardOption &option, bool selected, std::optiona
     if (number) {
         QLabel *digit = kit::label(QString::number(*number), TextStyle::Caption, ThemeColor::TextSecondary);
         digit->setObjectName(QStringLiteral("optionNumber"));
+        kit::useMonospacedDigits(digit);
         row->addWidget(digit, 0, Qt::AlignVCenter);
     }
     // The labels draw; the button takes every click on its area.
@@ -205,9 +206,15 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     header->setSpacing(12);
     setWindowTitle(QStringLiteral("Fill In"));
     m_title = kit::label({}, TextStyle::Title3);
-    header->addWidget(m_title);
-    header->addStretch();
+    m_title->setObjectName(QStringLiteral("fillInHeading"));
+    QFont headingFont = m_title->font();
+    headingFont.setWeight(QFont::DemiBold);
+    m_title->setFont(headingFont);
+    // Many fields make a long title: it is cut on its one line rather than widening the sheet.
+    header->addWidget(m_title, 1);
     m_counter = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
+    m_counter->setObjectName(QStringLiteral("fillInCounter"));
+    kit::useMonospacedDigits(m_counter);
     header->addWidget(m_counter);
     m_progress = new QProgressBar(walk);
     m_progress->setFixedWidth(120);
@@ -360,7 +367,7 @@ void FieldFillInSheet::renderWalk()
 {
     const fieldfillin::Walk &walk = *m_walk;
     const int n = int(walk.request().issues.size());
-    m_title->setText(kit::outsideName(walk.title()));
+    m_title->setName(walk.title());
     m_counter->setText(walk.counter());
     m_progress->setRange(0, std::max(n, 1));
     m_progress->setValue(std::min(walk.index(), n));
@@ -592,7 +599,7 @@ void FieldFillInSheet::setAuthorName(std::function<QString(const QString &)> nam
 
 QString FieldFillInSheet::titleText() const
 {
-    return m_title->text();
+    return m_title->name().value_or(m_title->text());
 }
 
 QString FieldFillInSheet::counterText() const

@@ -21,6 +21,9 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
+namespace kit {
+class Label;
+}
 
 //! The fill-in sheet: the set-up when the request names no fields (the board's fields to fill, in
 //! the order switched on, and which issues), then the walk through the issues one at a time, an
@@ -101,7 +104,7 @@ private:
     //! The choice's id is whether every issue is walked (1) or those missing a picked field (0).
     QButtonGroup *m_everyIssue = nullptr;
     QPushButton *m_start = nullptr;
-    QLabel *m_title = nullptr;
+    kit::Label *m_title = nullptr;
     QLabel *m_counter = nullptr;
     QProgressBar *m_progress = nullptr;
     QScrollArea *m_scroll = nullptr;

@@ -98,8 +98,9 @@ QVariant FieldTableModel::data(const QModelIndex &index, int role) const
         const std::optional<double> &seconds = id == u"inStatus" ? row.signals.timeInStatus : row.signals.inProgress;
         if (role == Qt::DisplayRole)
             return seconds ? formatDuration(*seconds) : QString();
+        // The rows' own face, its figures of one width so that durations line up down the column.
         if (role == Qt::FontRole)
-            return theme::font(TextStyle::Monospaced);
+            return kit::withMonospacedDigits(theme::font(TextStyle::Body));
         return {};
     }
     if (id == u"attention") {

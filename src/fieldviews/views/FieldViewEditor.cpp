@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -53,6 +55,26 @@ QToolButton *iconButton(const QString &symbol, const QString &tip, QWidget *pare
     button->setAutoRaise(true);
     return button;
 }
+
+//! A key picker that cuts its current choice with "…" when it is narrower than the name, as the
+//! style alone would clip it mid-letter.
+class KeyPicker final : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
 
 void addHeading(QComboBox *picker, const QString &title)
 {
@@ -156,9 +178,7 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     column->addWidget(kit::label(QStringLiteral("Group by"), TextStyle::Headline, ThemeColor::TextPrimary, content));
     m_groupings = new QVBoxLayout;
     column->addLayout(m_groupings);
-    m_addGrouping = new QToolButton(content);
-    m_addGrouping->setText(QStringLiteral("Add Grouping"));
-    m_addGrouping->setPopupMode(QToolButton::InstantPopup);
+    m_addGrouping = new kit::MenuButton(QStringLiteral("Add Grouping"), content);
     m_addGrouping->setMenu(new QMenu(m_addGrouping));
     connect(m_addGrouping->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_addGrouping->menu();
@@ -188,9 +208,7 @@ FieldViewEditor::FieldViewEditor(Stores stores, QString org, FieldView draft, st
     column->addWidget(m_noFilters);
     m_filters = new QVBoxLayout;
     column->addLayout(m_filters);
-    m_addFilter = new QToolButton(content);
-    m_addFilter->setText(QStringLiteral("Add Filter"));
-    m_addFilter->setPopupMode(QToolButton::InstantPopup);
+    m_addFilter = new kit::MenuButton(QStringLiteral("Add Filter"), content);
     m_addFilter->setMenu(new QMenu(m_addFilter));
     connect(m_addFilter->menu(), &QMenu::aboutToShow, this, [this] {
         QMenu *menu = m_addFilter->menu();
@@ -306,6 +324,16 @@ void FieldViewEditor::fillKeyPicker(QComboBox *picker, const FieldKey &current) 
         selected = picker->count() - 1;
     }
     picker->setCurrentIndex(selected);
+    picker->setToolTip(picker->sizeHint().width() > picker->maximumWidth() ? current.label() : QString());
+}
+
+void FieldViewEditor::fitsRow(QComboBox *picker, int widest)
+{
+    // At its natural size up to what the row has room for; a longer field name is cut there and
+    // shows whole on hover, rather than pushing the row past the sheet's edge.
+    picker->setMaximumWidth(widest);
+    picker->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 }
 
 QStringList FieldViewEditor::menuEntries(const QList<FieldKey> &leftOut) const
@@ -383,7 +411,9 @@ void FieldViewEditor::rebuildGroupings()
         auto *position = kit::label(QString::number(row + 1), TextStyle::Monospaced, ThemeColor::TextSecondary, line);
         position->setFixedWidth(18);
         layout->addWidget(position);
-        auto *picker = new QComboBox(line);
+        auto *picker = new KeyPicker(line);
+        picker->setObjectName(QStringLiteral("groupingKey"));
+        fitsRow(picker, maxGroupingKeyWidth);
         fillKeyPicker(picker, m_draft.dimensions.at(row));
         connect(picker, &QComboBox::activated, this, [this, row, picker] {
             m_draft.dimensions[row] = keyFromText(picker->currentData(keyRole).toString());
@@ -496,7 +526,9 @@ void FieldViewEditor::rebuildFilters()
         auto *line = new QWidget;
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *picker = new QComboBox(line);
+        auto *picker = new KeyPicker(line);
+        picker->setObjectName(QStringLiteral("filterKey"));
+        fitsRow(picker, maxFilterKeyWidth);
         fillKeyPicker(picker, filter.key);
         connect(picker, &QComboBox::activated, this, [this, row, picker] {
             const FieldKey key = keyFromText(picker->currentData(keyRole).toString());
@@ -504,10 +536,9 @@ void FieldViewEditor::rebuildFilters()
         });
         layout->addWidget(picker);
         layout->addWidget(kit::label(QStringLiteral("is"), TextStyle::Body, ThemeColor::TextSecondary, line));
-        auto *values = new QToolButton(line);
-        values->setPopupMode(QToolButton::InstantPopup);
-        values->setMaximumWidth(260);
-        values->setText(filterLabel(row));
+        auto *values = new kit::MenuButton({}, line);
+        values->setObjectName(QStringLiteral("filterValues"));
+        showValuesLabel(values, filterLabel(row));
         auto *menu = new QMenu(values);
         const QList<FieldValue> offered = candidatesFor(filter.key);
         for (const FieldValue &value : offered) {
@@ -527,6 +558,18 @@ void FieldViewEditor::rebuildFilters()
         layout->addWidget(remove);
         m_filters->addWidget(line);
     }
+}
+
+void FieldViewEditor::showValuesLabel(QToolButton *values, const QString &label)
+{
+    // The label stays on one line within the row's room; cut short, it shows whole on hover.
+    values->setText(QStringLiteral("x"));
+    const int frame = values->sizeHint().width() - values->fontMetrics().horizontalAdvance(QStringLiteral("x"));
+    const int room = maxValuesWidth - frame;
+    const QString shown = values->fontMetrics().elidedText(label, Qt::ElideRight, room);
+    values->setText(kit::buttonText(shown));
+    values->setToolTip(shown == label ? QString() : label);
+    values->setMaximumWidth(maxValuesWidth);
 }
 
 void FieldViewEditor::refreshSave()

@@ -78,6 +78,13 @@ private:
     void rebuildGroupings();
     void rebuildFilters();
     void refreshSave();
+    //! Puts a filter's values label on its menu button, cut to the widest a values menu may be.
+    void showValuesLabel(QToolButton *values, const QString &label);
+    static constexpr int maxValuesWidth = 260;
+    //! The widest a key picker grows in a grouping row and in a filter row, beside their buttons.
+    static constexpr int maxGroupingKeyWidth = 340;
+    static constexpr int maxFilterKeyWidth = 180;
+    static void fitsRow(QComboBox *picker, int widest);
     //! Shows why a save would not be kept, while it would not; false when it would be.
     bool refuseSave();
     QList<FieldKey> currentBoardKeys() const;

@@ -68,17 +68,23 @@ QToolButton *FieldViewPage::fillInButton()
 void FieldViewPage::fillSortMenu(QMenu *sort)
 {
     sort->clear();
+    // The pickers' menus go with the rows they held; later, as one of their rows may be what
+    // refills this menu.
+    for (QMenu *picker : sort->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+        picker->deleteLater();
     const FieldView view = *m_view;
     const QList<FieldKey> keys = fieldviewpage::offeredKeys(view, cachedBoard());
+    // Each picker is a menu of its own titled with its label, the current row checked: a board's
+    // fields under "Issues by" would otherwise make the menu taller than the screen.
     const auto picker = [this, sort](const QString &title, const QList<std::pair<QString, FieldView>> &rows,
                                      const QList<bool> &checked) {
-        sort->addSection(title);
+        QMenu *choices = sort->addMenu(title);
         for (qsizetype i = 0; i < rows.size(); ++i) {
             if (rows.at(i).first.isEmpty()) {
-                sort->addSeparator();
+                choices->addSeparator();
                 continue;
             }
-            QAction *action = sort->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
+            QAction *action = choices->addAction(kit::buttonText(kit::outsideName(rows.at(i).first)));
             action->setCheckable(true);
             action->setChecked(checked.at(i));
             const FieldView changed = rows.at(i).second;
