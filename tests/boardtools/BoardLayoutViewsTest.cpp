@@ -135,6 +135,16 @@ TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
     ASSERT_EQ(counts.size(), columns->columnTitles().size());
     for (const QLabel *count : counts)
         EXPECT_TRUE(digitsOfOneWidth(count->font())) << count->text().toStdString();
+    // Each column's value in the callout font, semibold.
+    qsizetype headed = 0;
+    for (const QWidget *column : columns->findChildren<QWidget *>(QStringLiteral("BoardColumn"))) {
+        const auto *value = column->findChild<QLabel *>(QStringLiteral("valueText"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->font().weight(), QFont::DemiBold) << value->text().toStdString();
+        EXPECT_EQ(QFontInfo(value->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Callout)).pixelSize());
+        ++headed;
+    }
+    EXPECT_EQ(headed, columns->columnTitles().size());
 }
 
 //! The ids of `items`, in order.

@@ -71,8 +71,10 @@ QPixmap dot(const QColor &color)
     return pixmap;
 }
 
-// A value label: the option's dot and the value's text, or the fallback in the secondary style.
-QWidget *valueLabelWidget(const std::optional<boardcells::ValueLabel> &label, TextStyle style, QWidget *parent)
+// A value label: the option's dot and the value's text, or the fallback in the secondary style;
+// `weight`, when given, replaces the style's own.
+QWidget *valueLabelWidget(const std::optional<boardcells::ValueLabel> &label, TextStyle style, QWidget *parent,
+                          std::optional<QFont::Weight> weight = std::nullopt)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -87,7 +89,11 @@ QWidget *valueLabelWidget(const std::optional<boardcells::ValueLabel> &label, Te
         dotLabel->setPixmap(dot(*label->dot));
         layout->addWidget(dotLabel);
     }
-    layout->addWidget(kit::label(label->text, style, label->secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary, row));
+    auto *text = kit::label(label->text, style, label->secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary, row);
+    text->setObjectName(QStringLiteral("valueText"));
+    if (weight)
+        text->setFont(theme::font(style, *weight));
+    layout->addWidget(text);
     return row;
 }
 
@@ -556,7 +562,8 @@ QWidget *BoardColumnsView::makeLane(qsizetype index, QWidget *parent)
         auto *header = new QHBoxLayout;
         header->setContentsMargins(4, 0, 4, 0);
         header->setSpacing(6);
-        header->addWidget(valueLabelWidget(boardcells::valueLabel(board, m_columnBy, group.value, group.name), TextStyle::Callout, column));
+        header->addWidget(valueLabelWidget(boardcells::valueLabel(board, m_columnBy, group.value, group.name), TextStyle::Callout, column,
+                                            QFont::DemiBold));
         header->addWidget(itemCount(group.rows.size(), column));
         header->addStretch(1);
         stack->addLayout(header);
