@@ -1,5 +1,6 @@
 // The overview's Investments card as read from the balance, the page's choices of period and sync
 // window, and the page offscreen: its loading line, summary, share rows, chart and issue list.
+#include "support/DigitsOfOneWidth.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
 #include "investments/views/InvestmentIssueList.h"
@@ -11,6 +12,7 @@
 #include "issues/ItemSelections.h"
 #include "platform/WindowState.h"
 #include "stats/MetricDrill.h"
+#include "ui/ChartPalette.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
@@ -193,22 +195,89 @@ TEST(InvestmentsPageTest, EachScopeHasItsPhraseInTheListHeader)
         EXPECT_EQ(investmentspage::scopePhrase(scope), QString::fromLatin1(phrase));
 }
 
-TEST(InvestmentsPageTest, AYearOfWeeksHasAboutEightAxisLabels)
+TEST(InvestmentsPageTest, AxisLabelsStandUnderEveryNthPeriodForAtMostTenLabels)
 {
     IssueHistory history;
     const IssueRecord record = issueOf("I1", {"bug"}, at(3, 4));
     history.issues.insert(record.id, record);
     const IsoCalendar calendar{QTimeZone::utc()};
-    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr,
-                                                                 {at(3, 3, 0), at(3, 3, 0).addDays(7 * 53)}, Granularity::Week,
-                                                                 at(3, 3, 0).addDays(7 * 53));
-    ASSERT_GE(balance.buckets.size(), 53);
-    const chart::Chart weeks = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
-    EXPECT_LE(weeks.timeLabels.size(), 8);
-    EXPECT_GE(weeks.timeLabels.size(), 6);
-    EXPECT_EQ(chart::labelStride(53, 8), 7);
-    EXPECT_EQ(chart::labelStride(2, 8), 1);
-    EXPECT_EQ(chart::labelStride(0, 8), 1);
+    struct Case
+    {
+        int weeks;
+        qsizetype step;
+    };
+    for (const Case k : {Case{10, 1}, Case{11, 2}, Case{20, 2}, Case{25, 3}, Case{53, 6}}) {
+        const QDateTime from = at(3, 3, 0);
+        const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {from, from.addDays(7 * k.weeks)},
+                                                                     Granularity::Week, from.addDays(7 * k.weeks));
+        ASSERT_EQ(balance.buckets.size(), k.weeks);
+        const chart::Chart weeks = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+        QList<double> expected;
+        for (qsizetype i = 0; i < balance.buckets.size(); i += k.step) {
+            const InvestmentBalance::Bucket &bucket = balance.buckets.at(i);
+            // In the middle of its bar.
+            expected.append((double(bucket.start.toSecsSinceEpoch()) + double(bucket.end.toSecsSinceEpoch())) / 2);
+        }
+        QList<double> placed;
+        for (const auto &label : weeks.timeLabels)
+            placed.append(label.at);
+        EXPECT_EQ(placed, expected) << k.weeks << " weeks";
+    }
+}
+
+TEST(InvestmentsPageTest, TheLegendNamesUncategorisedOnlyWhenSomePeriodHasSuch)
+{
+    const IsoCalendar calendar{QTimeZone::utc()};
+    const auto legendOf = [&calendar](const QList<IssueRecord> &records) {
+        IssueHistory history;
+        for (const IssueRecord &record : records)
+            history.issues.insert(record.id, record);
+        const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {at(3, 3, 0), at(3, 17, 0)},
+                                                                     Granularity::Week, at(4, 1));
+        const chart::Chart c = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+        QStringList names;
+        for (const auto &entry : c.legend)
+            names.append(entry.name);
+        return std::pair{names, c.legend.isEmpty() ? QColor() : c.legend.last().color};
+    };
+    const auto [without, withoutColor] = legendOf({issueOf("I1", {"bug"}, at(3, 4))});
+    EXPECT_FALSE(without.contains(QStringLiteral("Uncategorised"))) << without.join(u',').toStdString();
+    EXPECT_FALSE(without.isEmpty());
+    const auto [with, withColor] = legendOf({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {}, at(3, 12))});
+    ASSERT_FALSE(with.isEmpty());
+    EXPECT_EQ(with.last(), QStringLiteral("Uncategorised"));
+    EXPECT_EQ(withColor, chart::neutralColor());
+    EXPECT_EQ(with.size(), without.size() + 1);
+}
+
+TEST(InvestmentsPageTest, CountsReachTheBusiestPeriodAndAnEmptyChartOne)
+{
+    const IsoCalendar calendar{QTimeZone::utc()};
+    IssueHistory history;
+    // Seven in the first week: a rounded-up top would stand at 8.
+    for (int i = 1; i <= 7; ++i) {
+        const QByteArray id = "I" + QByteArray::number(i);
+        const IssueRecord record = issueOf(id.constData(), {"bug"}, at(3, 4));
+        history.issues.insert(record.id, record);
+    }
+    const IssueRecord later = issueOf("I8", {}, at(3, 12));
+    history.issues.insert(later.id, later);
+    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {at(3, 3, 0), at(3, 17, 0)},
+                                                                 Granularity::Week, at(4, 1));
+    const chart::Chart counts = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+    EXPECT_EQ(counts.y.lower, 0.0);
+    EXPECT_EQ(counts.y.upper, 7.0);
+    QStringList marks;
+    for (const auto &tick : counts.valueTicks)
+        marks.append(tick.label);
+    EXPECT_EQ(marks, (QStringList{"0", "2", "4", "6"}));
+
+    const InvestmentBalance empty;
+    const chart::Chart none = investmentspage::completedChart(empty, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+    EXPECT_TRUE(none.bars.isEmpty());
+    EXPECT_TRUE(none.timeLabels.isEmpty());
+    EXPECT_EQ(none.y.lower, 0.0);
+    EXPECT_EQ(none.y.upper, 1.0);
 }
 
 TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
@@ -550,6 +619,8 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     auto *byRepository = page->findChild<QWidget *>(QStringLiteral("investmentByRepository"));
     ASSERT_NE(byRepository, nullptr);
     EXPECT_EQ(tallyText(byRepository), QStringLiteral("By repository\napi  1"));
+    for (const QLabel *count : byRepository->findChildren<QLabel *>(QStringLiteral("investmentTallyCount")))
+        EXPECT_TRUE(digitsOfOneWidth(count->font()));
     page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -674,6 +745,7 @@ TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIs
     auto *assign = page->findChild<QPushButton *>(QStringLiteral("investmentAssignUncategorised"));
     ASSERT_NE(assign, nullptr);
     EXPECT_EQ(assign->toolTip(), QStringLiteral("Go through them one at a time and choose each one's category"));
+    EXPECT_TRUE(assign->property("prominent").toBool());
     assign->click();
     ASSERT_EQ(opened.size(), 1);
     QStringList ids;
@@ -712,6 +784,7 @@ TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturns
         QCoreApplication::sendEvent(view, &move);
     };
     moveTo(QPointF(layout.plot().right() - 1, layout.plot().center().y()));
+    EXPECT_TRUE(digitsOfOneWidth(caption->font()));
     EXPECT_TRUE(caption->text().startsWith(QStringLiteral("The week of "))) << caption->text().toStdString();
     EXPECT_TRUE(caption->text().contains(QStringLiteral(": "))) << caption->text().toStdString();
     QEvent leave(QEvent::Leave);

@@ -134,7 +134,8 @@ void fillTally(QWidget *list, const QString &title, const QList<investmentlists:
         line->addSpacing(8);
         auto *count = kit::label(QString::number(tally.count), TextStyle::Body, ThemeColor::TextSecondary, row);
         count->setObjectName(QStringLiteral("investmentTallyCount"));
-        // The system font's digits are of one width already, so the counts line up.
+        // Digits of one width, so the counts line up down the list.
+        count->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Body)));
         line->addWidget(count);
         column->addWidget(row);
     }
@@ -540,6 +541,8 @@ void InvestmentsPage::build(const Sections &sections)
     if (sections.wholeRange) {
         auto *whole = new QPushButton(QStringLiteral("Whole Range"), m_body);
         whole->setObjectName(QStringLiteral("investmentWholeRange"));
+        // A small control, as the bar's pickers are.
+        whole->setFont(theme::font(TextStyle::Callout));
         connect(whole, &QPushButton::clicked, this, [this] {
             m_selectedBucket.reset();
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
@@ -602,6 +605,8 @@ void InvestmentsPage::build(const Sections &sections)
         view->setMinimumHeight(220);
         auto *caption = filled.caption = kit::label(QString(), TextStyle::Callout, ThemeColor::TextTertiary, m_body);
         caption->setObjectName(QStringLiteral("investmentChartCaption"));
+        // Its figures change in place as the pointer moves: digits of one width keep them still.
+        caption->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
         // Hovering redraws the chart and its caption only, not the page.
         view->setPointerHandler([this, view, caption](std::optional<double> at) {
             const InvestmentBalance *balance = m_balance.value();
@@ -655,7 +660,7 @@ void InvestmentsPage::build(const Sections &sections)
         auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
         assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
         assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
-        assign->setDefault(true);
+        kit::prominent(assign);
         connect(assign, &QPushButton::clicked, this, [this] {
             if (m_filled)
                 startTriage(m_filled->uncategorised);

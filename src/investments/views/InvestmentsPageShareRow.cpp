@@ -2,6 +2,7 @@
 
 #include "ui/ChartPalette.h"
 #include "platform/Symbols.h"
+#include "ui/Kit.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -59,7 +60,7 @@ QSize InvestmentsPageShareRow::sizeHint() const
 {
     const QFontMetrics body(theme::font(TextStyle::Body));
     const int width = 2 * rowInset + swatchSide + body.horizontalAdvance(m_content.name) + 8
-                      + body.horizontalAdvance(countText(m_content.count)) + percentWidth + targetWidth + chevronSide + 5 * rowGap;
+                      + QFontMetrics(kit::withMonospacedDigits(theme::font(TextStyle::Body))).horizontalAdvance(countText(m_content.count)) + percentWidth + targetWidth + chevronSide + 5 * rowGap;
     return {width, 2 * rowInset + std::max(body.height(), swatchSide)};
 }
 
@@ -85,6 +86,8 @@ void InvestmentsPageShareRow::paintEvent(QPaintEvent *)
                                                 theme::color(ThemeColor::TextTertiary), chevron.size(), devicePixelRatioF()));
     right = chevron.left() - rowGap;
     const QFont body = theme::font(TextStyle::Body);
+    // The figures line up from row to row in digits of one width.
+    const QFont figures = kit::withMonospacedDigits(body);
     const auto drawTrailing = [&](const QString &text, int width, const QFont &font, ThemeColor color) {
         const QRect box(right - width, inner.top(), width, inner.height());
         painter.setFont(font);
@@ -93,10 +96,10 @@ void InvestmentsPageShareRow::paintEvent(QPaintEvent *)
         right = box.left() - rowGap;
     };
     if (!m_content.target.isEmpty())
-        drawTrailing(m_content.target, targetWidth, theme::font(TextStyle::Callout), targetColor());
-    drawTrailing(m_content.percent, percentWidth, body, ThemeColor::TextPrimary);
+        drawTrailing(m_content.target, targetWidth, kit::withMonospacedDigits(theme::font(TextStyle::Callout)), targetColor());
+    drawTrailing(m_content.percent, percentWidth, figures, ThemeColor::TextPrimary);
     const QString count = countText(m_content.count);
-    drawTrailing(count, QFontMetrics(body).horizontalAdvance(count), body, ThemeColor::TextSecondary);
+    drawTrailing(count, QFontMetrics(figures).horizontalAdvance(count), figures, ThemeColor::TextSecondary);
 
     const QRectF swatch(inner.left(), middle - swatchSide / 2.0, swatchSide, swatchSide);
     painter.setPen(Qt::NoPen);
