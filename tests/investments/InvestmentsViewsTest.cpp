@@ -1129,14 +1129,22 @@ TEST_F(InvestmentsPageViewTest, ALongListIsScrolledByThePageAndItsRowsEndAtItsEd
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->model()->rowCount(), 27);
     EXPECT_FALSE(list->verticalScrollBar()->isVisible());
-    EXPECT_GE(list->height(), 27 * ItemRowDelegate::rowHeight()) << "every row in the list's own height";
+    EXPECT_GE(list->height(), 27 * InvestmentIssueList::rowHeight()) << "every row in the list's own height";
     auto *scroll = page->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([scroll] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000)) << "the page scrolls";
     const QRect first = list->visualRect(list->model()->index(0, 0));
     EXPECT_LE(first.right(), list->viewport()->width() - 1);
     QList<QRect> faces;
-    for (const ItemRowDelegate::Part &part : list->delegate()->parts(first, list->model()->index(0, 0)))
+    // Each row stands 6 points in above and below, a hairline under it.
+    EXPECT_EQ(first.height(), ItemRowDelegate::rowHeight() + 2 * 4 + 1);
+    const QImage shot = list->viewport()->grab().toImage();
+    const int line = first.bottom();
+    const QColor divider = shot.pixelColor(2, line);
+    EXPECT_NE(divider, shot.pixelColor(2, first.top() + 1)) << "the divider stands out from the row's inset";
+    for (const int x : {first.width() / 3, first.width() / 2, first.width() - 3})
+        EXPECT_EQ(shot.pixelColor(x, line), divider) << "the divider runs the row's width, at " << x;
+    for (const ItemRowDelegate::Part &part : list->delegate()->parts(InvestmentIssueList::sharedRowRect(first), list->model()->index(0, 0)))
         if (part.help == QStringLiteral("ana"))
             faces.append(part.rect);
     ASSERT_EQ(faces.size(), 1);
