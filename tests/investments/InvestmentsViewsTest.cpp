@@ -30,6 +30,7 @@
 #include <QScrollBar>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 #include <QThreadPool>
 
 #include <atomic>
@@ -278,6 +279,35 @@ TEST(InvestmentsPageTest, CountsReachTheBusiestPeriodAndAnEmptyChartOne)
     EXPECT_TRUE(none.timeLabels.isEmpty());
     EXPECT_EQ(none.y.lower, 0.0);
     EXPECT_EQ(none.y.upper, 1.0);
+}
+
+TEST(InvestmentsShareRowTest, ALongNameIsCutAndShowsWholeUnderThePointer)
+{
+    InvestmentsPageShareRow::Content content;
+    content.name = QStringLiteral("Keeping the lights on across every platform, region and customer we have ever had");
+    content.count = 3;
+    content.percent = QStringLiteral("30%");
+    content.target = QStringLiteral("target 25%");
+    InvestmentsPageShareRow row(content);
+    row.setToolTip(QStringLiteral("Within 10 points of its target"));
+    row.resize(360, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_TRUE(row.nameIsCut());
+    const auto helpAt = [&row](const QPoint &at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, row.mapToGlobal(at));
+        QCoreApplication::sendEvent(&row, &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(helpAt(QPoint(60, row.height() / 2)), content.name);
+    // Over the figures the row's own help stands.
+    EXPECT_EQ(helpAt(QPoint(row.width() - 60, row.height() / 2)), row.toolTip());
+    // Wide enough, the name is whole and the row's help is all there is.
+    row.resize(row.sizeHint().width(), row.height());
+    EXPECT_FALSE(row.nameIsCut());
+    EXPECT_EQ(helpAt(QPoint(60, row.height() / 2)), row.toolTip());
+    QToolTip::hideText();
 }
 
 TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
