@@ -807,6 +807,9 @@ TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturns
     auto *caption = page->findChild<QLabel *>(QStringLiteral("investmentChartCaption"));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->text(), QStringLiteral("Hover a period for values, click it to see its breakdown above."));
+    QApplication::processEvents();
+    EXPECT_EQ(caption->geometry().top() - view->geometry().bottom() - 1, 8) << "the line stands 8 points under the chart";
+    EXPECT_EQ(caption->geometry().left(), view->geometry().left());
     const chart::ChartLayout layout = view->chartLayout();
     ASSERT_FALSE(layout.plot().isEmpty());
     const auto moveTo = [view](const QPointF &where) {

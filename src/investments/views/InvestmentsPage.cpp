@@ -629,8 +629,12 @@ void InvestmentsPage::build(const Sections &sections)
             m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(balance->buckets, at));
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
-        section->addWidget(view);
-        section->addWidget(caption);
+        // The line stands 8 points under the chart, closer than the section's blocks.
+        auto *chartAndLine = new QVBoxLayout;
+        chartAndLine->setSpacing(8);
+        chartAndLine->addWidget(view);
+        chartAndLine->addWidget(caption);
+        section->addLayout(chartAndLine);
     }
 
     // What no category claims: where it comes from, and its list.
