@@ -1040,6 +1040,11 @@ TEST_F(InvestmentsPageViewTest, ACustomRangeHasItsDatePickersWhoseEndIsNeverAfte
     EXPECT_LE(qint64(m_preferences.value(WindowState::storedKey(QStringLiteral("w1"), QStringLiteral("investmentTo"))).toDouble()),
               QDateTime::currentSecsSinceEpoch());
 
+    // The pickers' titles are there for readers of the screen.
+    EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->accessibleName(), QStringLiteral("Range"));
+    EXPECT_EQ(from->accessibleName(), QStringLiteral("From"));
+    EXPECT_EQ(to->accessibleName(), QStringLiteral("To"));
+
     // Another preset puts the pickers away; a scope without completed work puts the period away.
     page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
     EXPECT_FALSE(from->isVisibleTo(page.get()));

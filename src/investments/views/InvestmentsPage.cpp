@@ -165,6 +165,8 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     bar->setSpacing(8);
     m_range = new QComboBox(this);
     m_range->setObjectName(QStringLiteral("investmentRange"));
+    // Its title is not shown beside it; readers of the screen still hear it.
+    m_range->setAccessibleName(QStringLiteral("Range"));
     for (const InvestmentRange range : investmentrange::all)
         m_range->addItem(investmentrange::text(range));
     m_scope = new SegmentedPicker(QStringLiteral("Show"), this);
