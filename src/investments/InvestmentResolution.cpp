@@ -176,11 +176,25 @@ const InvestmentCategory *byGitHubValue(const InvestmentConfig &config, const QS
     return nullptr;
 }
 
+// A condition's value without the spaces and tabs typed around it; line breaks are part of what
+// is wanted (a pattern may mean them).
+QString wantedText(const QString &value)
+{
+    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
+    qsizetype start = 0;
+    qsizetype end = value.size();
+    while (start < end && blank(value.at(start)))
+        ++start;
+    while (end > start && blank(value.at(end - 1)))
+        --end;
+    return value.mid(start, end - start);
+}
+
 } // namespace
 
 PatternState patternState(const QString &pattern)
 {
-    const QString wanted = pattern.trimmed();
+    const QString wanted = wantedText(pattern);
     if (hasRunOut(wanted))
         return PatternState::RanOut;
     return compiled(wanted) ? PatternState::Fine : PatternState::Invalid;
@@ -188,7 +202,7 @@ PatternState patternState(const QString &pattern)
 
 bool conditionMet(const InvestmentCondition &condition, const InvestmentItem &item)
 {
-    const QString wanted = condition.value.trimmed();
+    const QString wanted = wantedText(condition.value);
     if (wanted.isEmpty())
         return false;
     QStringList values;

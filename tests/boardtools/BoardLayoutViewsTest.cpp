@@ -12,6 +12,7 @@
 #include "GitHubSim.h"
 #include "metrics/DurationFormat.h"
 #include "platform/Theme.h"
+#include "ui/Kit.h"
 #include "stats/StatsTable.h"
 #include "stats/StatsTableLayout.h"
 #include "ui/AvatarCache.h"
@@ -135,6 +136,50 @@ TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
     ASSERT_EQ(counts.size(), columns->columnTitles().size());
     for (const QLabel *count : counts)
         EXPECT_TRUE(digitsOfOneWidth(count->font())) << count->text().toStdString();
+    // Each column's value in the callout font, semibold.
+    qsizetype headed = 0;
+    for (const QWidget *column : columns->findChildren<QWidget *>(QStringLiteral("BoardColumn"))) {
+        const auto *value = column->findChild<QLabel *>(QStringLiteral("valueText"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->font().weight(), QFont::DemiBold) << value->text().toStdString();
+        EXPECT_EQ(QFontInfo(value->font()).pixelSize(), QFontInfo(theme::font(TextStyle::Callout)).pixelSize());
+        ++headed;
+    }
+    EXPECT_EQ(headed, columns->columnTitles().size());
+}
+
+TEST_F(BoardLayoutViewsTest, ALongColumnValueIsCutInItsColumnAndShowsWholeOnHover)
+{
+    auto p = page();
+    p->layoutButtons().at(1)->click();
+    p->model().setGroupBy(std::nullopt);
+    // Titles make values far longer than a column is wide.
+    p->model().setColumnBy(QStringLiteral("Title"));
+    auto *columns = dynamic_cast<BoardColumnsView *>(p->currentPane());
+    ASSERT_NE(columns, nullptr);
+    QApplication::processEvents();
+    const QList<QWidget *> made = columns->findChildren<QWidget *>(QStringLiteral("BoardColumn"));
+    ASSERT_FALSE(made.isEmpty());
+    qsizetype cut = 0;
+    for (const QWidget *column : made) {
+        EXPECT_EQ(column->width(), 290);
+        const auto *value = column->findChild<kit::Label *>(QStringLiteral("valueText"));
+        ASSERT_NE(value, nullptr);
+        ASSERT_TRUE(value->name().has_value());
+        const QRect inColumn(value->mapTo(column, QPoint(0, 0)), value->size());
+        EXPECT_TRUE(column->rect().contains(inColumn)) << value->name()->toStdString();
+        const auto *count = column->findChild<QLabel *>(QStringLiteral("itemCount"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_TRUE(column->rect().contains(QRect(count->mapTo(column, QPoint(0, 0)), count->size())));
+        if (value->fontMetrics().horizontalAdvance(*value->name()) > value->width()) {
+            ++cut;
+            EXPECT_TRUE(value->text().contains(QStringLiteral("\u2026"))) << value->text().toStdString();
+            EXPECT_EQ(value->toolTip(), *value->name());
+        } else {
+            EXPECT_TRUE(value->toolTip().isEmpty()) << "a whole name needs no tooltip";
+        }
+    }
+    EXPECT_GT(cut, 0) << "some title is longer than a column";
 }
 
 //! The ids of `items`, in order.

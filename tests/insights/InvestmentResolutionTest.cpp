@@ -34,6 +34,9 @@ TEST(InvestmentConditionTest, Operators)
     const Case cases[] = {
         {"trimmed equal", condition("label", "isEqual", QStringLiteral("  bug ")), true},
         {"only spaces", condition("label", "isEqual", QStringLiteral("   ")), false},
+        {"tabs and no-break spaces trimmed", condition("label", "isEqual", QStringLiteral("\t\u00a0bug\u2003")), true},
+        {"a line break is kept", condition("label", "isEqual", QStringLiteral("bug\n")), false},
+        {"a line break is kept in a pattern", condition("label", "matches", QStringLiteral("\n^bug$")), false},
         {"repository short", condition("repository", "isEqual", QStringLiteral("api")), true},
         {"repository whole", condition("repository", "isEqual", QStringLiteral("acme/api")), true},
         {"starts with", condition("title", "startsWith", QStringLiteral("FEAT")), true},

@@ -1,5 +1,6 @@
 // The overview's Investments card as read from the balance, the page's choices of period and sync
 // window, and the page offscreen: its loading line, summary, share rows, chart and issue list.
+#include "support/DigitsOfOneWidth.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
 #include "investments/views/InvestmentIssueList.h"
@@ -11,6 +12,7 @@
 #include "issues/ItemSelections.h"
 #include "platform/WindowState.h"
 #include "stats/MetricDrill.h"
+#include "ui/ChartPalette.h"
 #include "ui/AvatarCache.h"
 #include "ui/ChartView.h"
 #include "ui/Kit.h"
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 #include <QPointer>
 #include <QTest>
+#include <QToolTip>
 #include <QThreadPool>
 
 #include <atomic>
@@ -193,22 +196,118 @@ TEST(InvestmentsPageTest, EachScopeHasItsPhraseInTheListHeader)
         EXPECT_EQ(investmentspage::scopePhrase(scope), QString::fromLatin1(phrase));
 }
 
-TEST(InvestmentsPageTest, AYearOfWeeksHasAboutEightAxisLabels)
+TEST(InvestmentsPageTest, AxisLabelsStandUnderEveryNthPeriodForAtMostTenLabels)
 {
     IssueHistory history;
     const IssueRecord record = issueOf("I1", {"bug"}, at(3, 4));
     history.issues.insert(record.id, record);
     const IsoCalendar calendar{QTimeZone::utc()};
-    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr,
-                                                                 {at(3, 3, 0), at(3, 3, 0).addDays(7 * 53)}, Granularity::Week,
-                                                                 at(3, 3, 0).addDays(7 * 53));
-    ASSERT_GE(balance.buckets.size(), 53);
-    const chart::Chart weeks = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
-    EXPECT_LE(weeks.timeLabels.size(), 8);
-    EXPECT_GE(weeks.timeLabels.size(), 6);
-    EXPECT_EQ(chart::labelStride(53, 8), 7);
-    EXPECT_EQ(chart::labelStride(2, 8), 1);
-    EXPECT_EQ(chart::labelStride(0, 8), 1);
+    struct Case
+    {
+        int weeks;
+        qsizetype step;
+    };
+    for (const Case k : {Case{10, 1}, Case{11, 2}, Case{20, 2}, Case{25, 3}, Case{53, 6}}) {
+        const QDateTime from = at(3, 3, 0);
+        const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {from, from.addDays(7 * k.weeks)},
+                                                                     Granularity::Week, from.addDays(7 * k.weeks));
+        ASSERT_EQ(balance.buckets.size(), k.weeks);
+        const chart::Chart weeks = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+        QList<double> expected;
+        for (qsizetype i = 0; i < balance.buckets.size(); i += k.step) {
+            const InvestmentBalance::Bucket &bucket = balance.buckets.at(i);
+            // In the middle of its bar.
+            expected.append((double(bucket.start.toSecsSinceEpoch()) + double(bucket.end.toSecsSinceEpoch())) / 2);
+        }
+        QList<double> placed;
+        for (const auto &label : weeks.timeLabels)
+            placed.append(label.at);
+        EXPECT_EQ(placed, expected) << k.weeks << " weeks";
+    }
+}
+
+TEST(InvestmentsPageTest, TheLegendNamesUncategorisedOnlyWhenSomePeriodHasSuch)
+{
+    const IsoCalendar calendar{QTimeZone::utc()};
+    const auto legendOf = [&calendar](const QList<IssueRecord> &records) {
+        IssueHistory history;
+        for (const IssueRecord &record : records)
+            history.issues.insert(record.id, record);
+        const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {at(3, 3, 0), at(3, 17, 0)},
+                                                                     Granularity::Week, at(4, 1));
+        const chart::Chart c = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+        QStringList names;
+        for (const auto &entry : c.legend)
+            names.append(entry.name);
+        return std::pair{names, c.legend.isEmpty() ? QColor() : c.legend.last().color};
+    };
+    const auto [without, withoutColor] = legendOf({issueOf("I1", {"bug"}, at(3, 4))});
+    EXPECT_FALSE(without.contains(QStringLiteral("Uncategorised"))) << without.join(u',').toStdString();
+    EXPECT_FALSE(without.isEmpty());
+    const auto [with, withColor] = legendOf({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {}, at(3, 12))});
+    ASSERT_FALSE(with.isEmpty());
+    EXPECT_EQ(with.last(), QStringLiteral("Uncategorised"));
+    EXPECT_EQ(withColor, chart::neutralColor());
+    EXPECT_EQ(with.size(), without.size() + 1);
+}
+
+TEST(InvestmentsPageTest, CountsReachTheBusiestPeriodAndAnEmptyChartOne)
+{
+    const IsoCalendar calendar{QTimeZone::utc()};
+    IssueHistory history;
+    // Seven in the first week: a rounded-up top would stand at 8.
+    for (int i = 1; i <= 7; ++i) {
+        const QByteArray id = "I" + QByteArray::number(i);
+        const IssueRecord record = issueOf(id.constData(), {"bug"}, at(3, 4));
+        history.issues.insert(record.id, record);
+    }
+    const IssueRecord later = issueOf("I8", {}, at(3, 12));
+    history.issues.insert(later.id, later);
+    const InvestmentBalance balance = InvestmentBalance::compute(history, OrgConfig{}, nullptr, {at(3, 3, 0), at(3, 17, 0)},
+                                                                 Granularity::Week, at(4, 1));
+    const chart::Chart counts = investmentspage::completedChart(balance, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+    EXPECT_EQ(counts.y.lower, 0.0);
+    EXPECT_EQ(counts.y.upper, 7.0);
+    QStringList marks;
+    for (const auto &tick : counts.valueTicks)
+        marks.append(tick.label);
+    EXPECT_EQ(marks, (QStringList{"0", "2", "4", "6"}));
+
+    const InvestmentBalance empty;
+    const chart::Chart none = investmentspage::completedChart(empty, Granularity::Week, false, std::nullopt, QLocale::c(), calendar);
+    EXPECT_TRUE(none.bars.isEmpty());
+    EXPECT_TRUE(none.timeLabels.isEmpty());
+    EXPECT_EQ(none.y.lower, 0.0);
+    EXPECT_EQ(none.y.upper, 1.0);
+}
+
+TEST(InvestmentsShareRowTest, ALongNameIsCutAndShowsWholeUnderThePointer)
+{
+    InvestmentsPageShareRow::Content content;
+    content.name = QStringLiteral("Keeping the lights on across every platform, region and customer we have ever had");
+    content.count = 3;
+    content.percent = QStringLiteral("30%");
+    content.target = QStringLiteral("target 25%");
+    InvestmentsPageShareRow row(content);
+    row.setToolTip(QStringLiteral("Within 10 points of its target"));
+    row.resize(360, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_TRUE(row.nameIsCut());
+    const auto helpAt = [&row](const QPoint &at) {
+        QToolTip::hideText();
+        QHelpEvent help(QEvent::ToolTip, at, row.mapToGlobal(at));
+        QCoreApplication::sendEvent(&row, &help);
+        return QToolTip::text();
+    };
+    EXPECT_EQ(helpAt(QPoint(60, row.height() / 2)), content.name);
+    // Over the figures the row's own help stands.
+    EXPECT_EQ(helpAt(QPoint(row.width() - 60, row.height() / 2)), row.toolTip());
+    // Wide enough, the name is whole and the row's help is all there is.
+    row.resize(row.sizeHint().width(), row.height());
+    EXPECT_FALSE(row.nameIsCut());
+    EXPECT_EQ(helpAt(QPoint(60, row.height() / 2)), row.toolTip());
+    QToolTip::hideText();
 }
 
 TEST(InvestmentsPageTest, PeriodsOfferedAndKeptAcrossPresets)
@@ -550,6 +649,8 @@ TEST_F(InvestmentsPageViewTest, WaitsForTheHistoryThenShowsTheBalanceOfTheRange)
     auto *byRepository = page->findChild<QWidget *>(QStringLiteral("investmentByRepository"));
     ASSERT_NE(byRepository, nullptr);
     EXPECT_EQ(tallyText(byRepository), QStringLiteral("By repository\napi  1"));
+    for (const QLabel *count : byRepository->findChildren<QLabel *>(QStringLiteral("investmentTallyCount")))
+        EXPECT_TRUE(digitsOfOneWidth(count->font()));
     page->findChild<QPushButton *>(QStringLiteral("investmentShowUncategorised"))->click();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -674,6 +775,7 @@ TEST_F(InvestmentsPageViewTest, AssignToCategoriesHandsTheShareToTheTriageOpenIs
     auto *assign = page->findChild<QPushButton *>(QStringLiteral("investmentAssignUncategorised"));
     ASSERT_NE(assign, nullptr);
     EXPECT_EQ(assign->toolTip(), QStringLiteral("Go through them one at a time and choose each one's category"));
+    EXPECT_TRUE(assign->property("prominent").toBool());
     assign->click();
     ASSERT_EQ(opened.size(), 1);
     QStringList ids;
@@ -705,6 +807,9 @@ TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturns
     auto *caption = page->findChild<QLabel *>(QStringLiteral("investmentChartCaption"));
     ASSERT_NE(caption, nullptr);
     EXPECT_EQ(caption->text(), QStringLiteral("Hover a period for values, click it to see its breakdown above."));
+    QApplication::processEvents();
+    EXPECT_EQ(caption->geometry().top() - view->geometry().bottom() - 1, 8) << "the line stands 8 points under the chart";
+    EXPECT_EQ(caption->geometry().left(), view->geometry().left());
     const chart::ChartLayout layout = view->chartLayout();
     ASSERT_FALSE(layout.plot().isEmpty());
     const auto moveTo = [view](const QPointF &where) {
@@ -712,6 +817,7 @@ TEST_F(InvestmentsPageViewTest, HoveringThePlotDescribesAPeriodAndLeavingReturns
         QCoreApplication::sendEvent(view, &move);
     };
     moveTo(QPointF(layout.plot().right() - 1, layout.plot().center().y()));
+    EXPECT_TRUE(digitsOfOneWidth(caption->font()));
     EXPECT_TRUE(caption->text().startsWith(QStringLiteral("The week of "))) << caption->text().toStdString();
     EXPECT_TRUE(caption->text().contains(QStringLiteral(": "))) << caption->text().toStdString();
     QEvent leave(QEvent::Leave);
@@ -934,6 +1040,11 @@ TEST_F(InvestmentsPageViewTest, ACustomRangeHasItsDatePickersWhoseEndIsNeverAfte
     EXPECT_LE(qint64(m_preferences.value(WindowState::storedKey(QStringLiteral("w1"), QStringLiteral("investmentTo"))).toDouble()),
               QDateTime::currentSecsSinceEpoch());
 
+    // The pickers' titles are there for readers of the screen.
+    EXPECT_EQ(page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->accessibleName(), QStringLiteral("Range"));
+    EXPECT_EQ(from->accessibleName(), QStringLiteral("From"));
+    EXPECT_EQ(to->accessibleName(), QStringLiteral("To"));
+
     // Another preset puts the pickers away; a scope without completed work puts the period away.
     page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
     EXPECT_FALSE(from->isVisibleTo(page.get()));
@@ -1056,14 +1167,22 @@ TEST_F(InvestmentsPageViewTest, ALongListIsScrolledByThePageAndItsRowsEndAtItsEd
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->model()->rowCount(), 27);
     EXPECT_FALSE(list->verticalScrollBar()->isVisible());
-    EXPECT_GE(list->height(), 27 * ItemRowDelegate::rowHeight()) << "every row in the list's own height";
+    EXPECT_GE(list->height(), 27 * InvestmentIssueList::rowHeight()) << "every row in the list's own height";
     auto *scroll = page->findChild<QScrollArea *>();
     ASSERT_NE(scroll, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([scroll] { return scroll->verticalScrollBar()->maximum() > 0; }, 2000)) << "the page scrolls";
     const QRect first = list->visualRect(list->model()->index(0, 0));
     EXPECT_LE(first.right(), list->viewport()->width() - 1);
     QList<QRect> faces;
-    for (const ItemRowDelegate::Part &part : list->delegate()->parts(first, list->model()->index(0, 0)))
+    // Each row stands 6 points in above and below, a hairline under it.
+    EXPECT_EQ(first.height(), ItemRowDelegate::rowHeight() + 2 * 4 + 1);
+    const QImage shot = list->viewport()->grab().toImage();
+    const int line = first.bottom();
+    const QColor divider = shot.pixelColor(2, line);
+    EXPECT_NE(divider, shot.pixelColor(2, first.top() + 1)) << "the divider stands out from the row's inset";
+    for (const int x : {first.width() / 3, first.width() / 2, first.width() - 3})
+        EXPECT_EQ(shot.pixelColor(x, line), divider) << "the divider runs the row's width, at " << x;
+    for (const ItemRowDelegate::Part &part : list->delegate()->parts(InvestmentIssueList::sharedRowRect(first), list->model()->index(0, 0)))
         if (part.help == QStringLiteral("ana"))
             faces.append(part.rect);
     ASSERT_EQ(faces.size(), 1);

@@ -71,8 +71,10 @@ QPixmap dot(const QColor &color)
     return pixmap;
 }
 
-// A value label: the option's dot and the value's text, or the fallback in the secondary style.
-QWidget *valueLabelWidget(const std::optional<boardcells::ValueLabel> &label, TextStyle style, QWidget *parent)
+// A value label: the option's dot and the value's text, or the fallback in the secondary style;
+// `weight`, when given, replaces the style's own.
+QWidget *valueLabelWidget(const std::optional<boardcells::ValueLabel> &label, TextStyle style, QWidget *parent,
+                          std::optional<QFont::Weight> weight = std::nullopt)
 {
     auto *row = new QWidget(parent);
     auto *layout = new QHBoxLayout(row);
@@ -87,9 +89,22 @@ QWidget *valueLabelWidget(const std::optional<boardcells::ValueLabel> &label, Te
         dotLabel->setPixmap(dot(*label->dot));
         layout->addWidget(dotLabel);
     }
-    layout->addWidget(kit::label(label->text, style, label->secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary, row));
+    auto *text = kit::label(QString(), style, label->secondary ? ThemeColor::TextSecondary : ThemeColor::TextPrimary, row);
+    text->setObjectName(QStringLiteral("valueText"));
+    if (weight)
+        text->setFont(theme::font(style, *weight));
+    // A long option name is cut with "…" (whole on hover) rather than widening its column or
+    // header; the row asks for no more than the whole name, so what follows stays beside it.
+    text->setName(label->text);
+    layout->addWidget(text, 1);
+    const QMargins margins = text->contentsMargins();
+    const int whole = text->fontMetrics().horizontalAdvance(label->text) + margins.left() + margins.right() + 1;
+    row->setMaximumWidth((label->dot ? 8 + layout->spacing() : 0) + whole);
     return row;
 }
+
+// A header's value takes the room it needs before the trailing space does.
+constexpr int kValueStretch = 100;
 
 StatsCell textCell(QString text, ThemeColor color = ThemeColor::TextPrimary)
 {
@@ -353,7 +368,8 @@ QWidget *BoardTableView::makeGroup(qsizetype index, QWidget *parent)
             arrow = arrow.transformed(QTransform().rotate(90));
         chevron->setPixmap(arrow);
         row->addWidget(chevron);
-        row->addWidget(valueLabelWidget(boardcells::valueLabel(board, *m_groupBy, group.value, group.name), TextStyle::Headline, header));
+        row->addWidget(valueLabelWidget(boardcells::valueLabel(board, *m_groupBy, group.value, group.name), TextStyle::Headline, header),
+                       kValueStretch);
         row->addWidget(itemCount(group.rows.size(), header));
         row->addStretch(1);
         header->setMinimumHeight(row->sizeHint().height());
@@ -536,7 +552,8 @@ QWidget *BoardColumnsView::makeLane(qsizetype index, QWidget *parent)
         auto *header = new QHBoxLayout;
         header->setSpacing(6);
         header->addWidget(valueLabelWidget(boardcells::valueLabel(board, *m_swimlaneBy, lane.lane.value, lane.lane.name),
-                                           TextStyle::Headline, entry));
+                                           TextStyle::Headline, entry),
+                          kValueStretch);
         header->addWidget(kit::label(QString::number(lane.lane.rows.size()), TextStyle::Body, ThemeColor::TextSecondary, entry));
         header->addStretch(1);
         laneColumn->addLayout(header);
@@ -556,7 +573,9 @@ QWidget *BoardColumnsView::makeLane(qsizetype index, QWidget *parent)
         auto *header = new QHBoxLayout;
         header->setContentsMargins(4, 0, 4, 0);
         header->setSpacing(6);
-        header->addWidget(valueLabelWidget(boardcells::valueLabel(board, m_columnBy, group.value, group.name), TextStyle::Callout, column));
+        header->addWidget(valueLabelWidget(boardcells::valueLabel(board, m_columnBy, group.value, group.name), TextStyle::Callout, column,
+                                            QFont::DemiBold),
+                          kValueStretch);
         header->addWidget(itemCount(group.rows.size(), column));
         header->addStretch(1);
         stack->addLayout(header);

@@ -5,10 +5,67 @@
 #include "workload/ItemRows.h"
 #include "ui/PageScrollArea.h"
 
+#include "platform/Theme.h"
+
+#include <QHelpEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+
+namespace {
+
+// The shared row stands 2 points in; these make it 6 above and below, with a hairline under it.
+constexpr int extraInset = 4;
+constexpr int dividerHeight = 1;
+
+QRect rowPart(const QRect &rect)
+{
+    return InvestmentIssueList::sharedRowRect(rect);
+}
+
+//! The shared issue row, set apart from the next by a divider.
+class DividedRowDelegate final : public QStyledItemDelegate
+{
+public:
+    DividedRowDelegate(ItemRowDelegate *shared, const ItemRowsModel &model, QObject *parent)
+        : QStyledItemDelegate(parent), m_shared(shared), m_model(model)
+    {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ItemRowContent *content = m_model.contentAt(index);
+        if (!content)
+            return;
+        if (option.state & QStyle::State_MouseOver)
+            painter->fillRect(option.rect, theme::color(ThemeColor::SelectionBackgroundInactive));
+        m_shared->paintRow(painter, rowPart(option.rect), *content, false);
+        painter->fillRect(QRect(option.rect.left(), option.rect.bottom() + 1 - dividerHeight, option.rect.width(), dividerHeight),
+                          theme::color(ThemeColor::Separator));
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return {0, InvestmentIssueList::rowHeight()};
+    }
+
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (const ItemRowContent *content = m_model.contentAt(index);
+            content && m_shared->showHelp(event, view, rowPart(option.rect), *content))
+            return true;
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    ItemRowDelegate *m_shared;
+    const ItemRowsModel &m_model;
+};
+
+} // namespace
 
 InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<void(const IssueReference &)> open,
                                          std::function<void(QMenu &, const IssueReference &)> fillMenu, QWidget *parent)
@@ -20,7 +77,7 @@ InvestmentIssueList::InvestmentIssueList(AvatarCache &avatars, std::function<voi
     pagescroll::reachEndsByKey(this);
     setObjectName(QStringLiteral("investmentIssueList"));
     setModel(&m_model);
-    setItemDelegate(m_delegate);
+    setItemDelegate(new DividedRowDelegate(m_delegate, m_model, this));
     setUniformItemSizes(true);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -82,8 +139,18 @@ void InvestmentIssueList::resizeEvent(QResizeEvent *event)
         scheduleDelayedItemsLayout();
 }
 
+QRect InvestmentIssueList::sharedRowRect(const QRect &rect)
+{
+    return QRect(rect.left(), rect.top() + extraInset, rect.width(), ItemRowDelegate::rowHeight());
+}
+
+int InvestmentIssueList::rowHeight()
+{
+    return ItemRowDelegate::rowHeight() + 2 * extraInset + dividerHeight;
+}
+
 void InvestmentIssueList::fitHeight()
 {
     const int rows = m_model.rowCount();
-    setFixedHeight(std::max(1, rows) * ItemRowDelegate::rowHeight() + 2 * frameWidth());
+    setFixedHeight(std::max(1, rows) * rowHeight() + 2 * frameWidth());
 }

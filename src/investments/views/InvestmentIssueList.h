@@ -35,6 +35,10 @@ public:
     const IssueReference *referenceAt(const QModelIndex &index) const;
     //! Fits the view's height to all its rows.
     void fitHeight();
+    //! The height of a row: the shared row 6 points in above and below, and its divider.
+    static int rowHeight();
+    //! Where the shared row of the row in `rect` is painted.
+    static QRect sharedRowRect(const QRect &rect);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

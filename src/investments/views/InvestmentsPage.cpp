@@ -134,7 +134,8 @@ void fillTally(QWidget *list, const QString &title, const QList<investmentlists:
         line->addSpacing(8);
         auto *count = kit::label(QString::number(tally.count), TextStyle::Body, ThemeColor::TextSecondary, row);
         count->setObjectName(QStringLiteral("investmentTallyCount"));
-        // The system font's digits are of one width already, so the counts line up.
+        // Digits of one width, so the counts line up down the list.
+        count->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Body)));
         line->addWidget(count);
         column->addWidget(row);
     }
@@ -164,6 +165,8 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     bar->setSpacing(8);
     m_range = new QComboBox(this);
     m_range->setObjectName(QStringLiteral("investmentRange"));
+    // Its title is not shown beside it; readers of the screen still hear it.
+    m_range->setAccessibleName(QStringLiteral("Range"));
     for (const InvestmentRange range : investmentrange::all)
         m_range->addItem(investmentrange::text(range));
     m_scope = new SegmentedPicker(QStringLiteral("Show"), this);
@@ -540,6 +543,8 @@ void InvestmentsPage::build(const Sections &sections)
     if (sections.wholeRange) {
         auto *whole = new QPushButton(QStringLiteral("Whole Range"), m_body);
         whole->setObjectName(QStringLiteral("investmentWholeRange"));
+        // A small control, as the bar's pickers are.
+        whole->setFont(theme::font(TextStyle::Callout));
         connect(whole, &QPushButton::clicked, this, [this] {
             m_selectedBucket.reset();
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
@@ -602,6 +607,8 @@ void InvestmentsPage::build(const Sections &sections)
         view->setMinimumHeight(220);
         auto *caption = filled.caption = kit::label(QString(), TextStyle::Callout, ThemeColor::TextTertiary, m_body);
         caption->setObjectName(QStringLiteral("investmentChartCaption"));
+        // Its figures change in place as the pointer moves: digits of one width keep them still.
+        caption->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Callout)));
         // Hovering redraws the chart and its caption only, not the page.
         view->setPointerHandler([this, view, caption](std::optional<double> at) {
             const InvestmentBalance *balance = m_balance.value();
@@ -624,8 +631,12 @@ void InvestmentsPage::build(const Sections &sections)
             m_selectedBucket = investmentspage::afterClick(m_selectedBucket, investmentspage::periodAt(balance->buckets, at));
             QMetaObject::invokeMethod(this, &InvestmentsPage::rebuild, Qt::QueuedConnection);
         });
-        section->addWidget(view);
-        section->addWidget(caption);
+        // The line stands 8 points under the chart, closer than the section's blocks.
+        auto *chartAndLine = new QVBoxLayout;
+        chartAndLine->setSpacing(8);
+        chartAndLine->addWidget(view);
+        chartAndLine->addWidget(caption);
+        section->addLayout(chartAndLine);
     }
 
     // What no category claims: where it comes from, and its list.
@@ -655,7 +666,7 @@ void InvestmentsPage::build(const Sections &sections)
         auto *assign = new QPushButton(QStringLiteral("Assign to Categories"), m_body);
         assign->setObjectName(QStringLiteral("investmentAssignUncategorised"));
         assign->setToolTip(QStringLiteral("Go through them one at a time and choose each one's category"));
-        assign->setDefault(true);
+        kit::prominent(assign);
         connect(assign, &QPushButton::clicked, this, [this] {
             if (m_filled)
                 startTriage(m_filled->uncategorised);

@@ -177,11 +177,27 @@ public:
     static QString countText(qsizetype count);
 
     QSize sizeHint() const override;
+    //! Whether the name is cut with "…" at the row's width; it then shows whole under the pointer.
+    bool nameIsCut() const;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    //! Where the row's parts stand at its width.
+    struct Places
+    {
+        QRect chevron;
+        QRect target;
+        QRect percent;
+        QRect count;
+        QRectF swatch;
+        QRect name;
+    };
+    Places places() const;
+    static QFont figuresFont();
+
     Content m_content;
 };
 

@@ -8,6 +8,7 @@
 #include "stats/MetricDrill.h"
 #include "ui/ChartPalette.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace investmentspage {
@@ -61,12 +62,19 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
                             const std::optional<QDateTime> &selected, const QLocale &locale, const IsoCalendar &calendar)
 {
     chart::Chart c;
-    if (balance.buckets.isEmpty())
-        return c;
-    c.x = {double(balance.buckets.first().start.toSecsSinceEpoch()), double(balance.buckets.last().end.toSecsSinceEpoch())};
+    // The uncategorised series only once some period has such work: an empty grey entry in the
+    // legend would read as a category.
+    const bool anyUncategorised = std::any_of(balance.buckets.cbegin(), balance.buckets.cend(), [](const InvestmentBalance::Bucket &b) {
+        return !b.completed.value(InvestmentBalance::Key::uncategorised()).isEmpty();
+    });
+    for (const InvestmentBalance::Category &category : balance.categories)
+        if (!category.key.isUncategorised() || anyUncategorised)
+            c.legend.append({category.name, category.slot ? chart::paletteColor(*category.slot) : chart::neutralColor()});
     double highest = 0;
-    // About eight labels, however many periods: 53 weeks' labels would run together.
-    const qsizetype stride = chart::labelStride(balance.buckets.size(), 8);
+    if (!balance.buckets.isEmpty())
+        c.x = {double(balance.buckets.first().start.toSecsSinceEpoch()), double(balance.buckets.last().end.toSecsSinceEpoch())};
+    // At most about ten labels, however many periods: 53 weeks' labels would run together.
+    const qsizetype stride = chart::labelStride(balance.buckets.size(), 10);
     for (qsizetype index = 0; index < balance.buckets.size(); ++index) {
         const InvestmentBalance::Bucket &bucket = balance.buckets.at(index);
         const double start = double(bucket.start.toSecsSinceEpoch());
@@ -89,12 +97,10 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
         if (index % stride == 0)
             c.timeLabels.append({(start + end) / 2, granularity::axisLabel(period, bucket.start, locale, calendar.zone)});
     }
-    c.y = {0, asShare ? 1.0 : chart::niceTop(highest, 4, 1)};
+    // Counts reach the busiest period and no further, so its bar touches the top.
+    c.y = {0, asShare ? 1.0 : std::max(highest, 1.0)};
     for (const double value : chart::ticks(c.y, 4, asShare ? 0.25 : 1))
         c.valueTicks.append({value, asShare ? overviewtext::percentText(value, locale) : locale.toString(qint64(value))});
-    for (const InvestmentBalance::Category &category : balance.categories)
-        c.legend.append({category.name, category.slot ? chart::paletteColor(*category.slot)
-                                                      : chart::neutralColor()});
     return c;
 }
 
