@@ -2,6 +2,7 @@
 
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
+#include "ui/KeptText.h"
 #include "ui/Kit.h"
 #include "ui/Spinner.h"
 #include "storage/SyncStatus.h"
@@ -56,8 +57,10 @@ public:
     {
         const int content = std::max({QFontMetrics(titleFont()).height(), QFontMetrics(countFont()).height(), iconSize});
         const QString count = index.data(syncsteproles::Count).toString();
-        const int width = rowInsetH + iconFrameWidth + rowSpacing + QFontMetrics(titleFont()).horizontalAdvance(index.data().toString())
-            + (count.isEmpty() ? 0 : minimumGap + rowSpacing + QFontMetrics(countFont()).horizontalAdvance(count)) + rowInsetH;
+        // Measured from kept widths: every reply of a sync changes a step, and each change asks
+        // every row of the section for its size again.
+        const int width = rowInsetH + iconFrameWidth + rowSpacing + keptext::advance(titleFont(), index.data().toString())
+            + (count.isEmpty() ? 0 : minimumGap + rowSpacing + keptext::advance(countFont(), count)) + rowInsetH;
         return {width, content + 2 * rowInsetV + gapBelow(index)};
     }
 
@@ -98,11 +101,11 @@ public:
         const QString count = index.data(syncsteproles::Count).toString();
         if (!count.isEmpty()) {
             const QFont digits = countFont();
-            const int width = QFontMetrics(digits).horizontalAdvance(count);
+            const int width = keptext::advance(digits, count);
             const QRect countRect(right - width, inner.top(), width, inner.height());
             painter->setFont(digits);
             painter->setPen(theme::color(ThemeColor::TextSecondary));
-            painter->drawText(countRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
+            keptext::draw(*painter, countRect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count, Qt::ElideNone);
             right = countRect.left() - rowSpacing - minimumGap;
         }
         const int left = iconFrame.right() + 1 + rowSpacing;
@@ -111,8 +114,9 @@ public:
         painter->setFont(title);
         painter->setPen(theme::color(index.data(syncsteproles::Muted).toBool() ? ThemeColor::TextSecondary
                                                                                : ThemeColor::TextPrimary));
-        painter->drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          QFontMetrics(title).elidedText(index.data().toString(), Qt::ElideRight, titleRect.width()));
+        // A kept line: the rows are painted again at each step's change and the highlight's frames.
+        keptext::draw(*painter, titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString(),
+                      Qt::ElideRight);
         painter->restore();
     }
 

@@ -177,6 +177,7 @@ void EpicsModel::recomputeAll()
     }
     const IssueWorkflow workflow
         = m_configs.config(m_org).get<IssueWorkflowSettings>().issueWorkflow.value_or(IssueWorkflow{});
+    ++m_started;
     m_running = QtConcurrent::run([kept, source = std::move(source), shape, workflow, plans = m_plans, org = m_org] {
         std::shared_ptr<const IssueTree> tree = kept;
         if (!tree)

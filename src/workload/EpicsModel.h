@@ -89,6 +89,9 @@ public:
     //! Times epics worked out from the whole history were applied (tests prove it is once per
     //! change, and that a stale result is never applied).
     int computations() const { return m_computations; }
+    //! Times the epics were set to be worked out from the whole history on a worker, whether or
+    //! not the result was applied (tests prove a page that knows its plans starts one, not two).
+    int startedComputations() const { return m_started; }
     //! The epics of the latest inputs are still being worked out.
     bool isComputing() const { return m_running.isValid(); }
     //! Waits for the epics being worked out and applies them now (tests).
@@ -129,6 +132,7 @@ private:
     quint64 m_configRevision = 0;
     bool m_computed = false;
     int m_computations = 0;
+    int m_started = 0;
     //! Advanced by every change of the inputs; a result of an older one is dropped.
     quint64 m_generation = 0;
     //! The computation of the current generation, until its result is applied.

@@ -356,7 +356,10 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     , m_navigate(std::move(navigate))
     , m_startSync(std::move(startSync))
 {
-    m_model = new EpicsModel(issues, configs, org, {}, this);
+    // Given its plans from the start: set afterwards, they would work the whole history out twice.
+    if (m_harnesses)
+        m_lookups = currentLookups();
+    m_model = new EpicsModel(issues, configs, org, plansFrom(m_lookups), this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -441,18 +444,25 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
             if (changed == m_org)
                 soon->request();
         });
-    if (m_harnesses)
-        followHarnesses();
     summaryChanged();
 }
 
 void EpicsPage::followHarnesses()
 {
-    std::shared_ptr<const HarnessLookups> lookups
-        = m_harnesses->combinedLookups(m_org, harness::configured(m_configs, m_org));
+    std::shared_ptr<const HarnessLookups> lookups = currentLookups();
     if (lookups == m_lookups)
         return;
     m_lookups = lookups;
+    m_model->setPlans(plansFrom(std::move(lookups)));
+}
+
+std::shared_ptr<const HarnessLookups> EpicsPage::currentLookups() const
+{
+    return m_harnesses->combinedLookups(m_org, harness::configured(m_configs, m_org));
+}
+
+epics::PlanCount EpicsPage::plansFrom(std::shared_ptr<const HarnessLookups> lookups)
+{
     epics::PlanCount plans;
     if (lookups)
         // Only documents with a summary that make the epic their subject: a mention is no plan.
@@ -463,7 +473,7 @@ void EpicsPage::followHarnesses()
                     ++count;
             return count;
         };
-    m_model->setPlans(std::move(plans));
+    return plans;
 }
 
 EpicsPage::~EpicsPage()

@@ -149,6 +149,9 @@ private:
     void open(const QModelIndex &index);
     void startSync();
     void followHarnesses();
+    //! The harness index's lookups as they are now; null without one.
+    std::shared_ptr<const HarnessLookups> currentLookups() const;
+    static epics::PlanCount plansFrom(std::shared_ptr<const HarnessLookups> lookups);
 
     OrgConfigStore &m_configs;
     HarnessStore *m_harnesses = nullptr;

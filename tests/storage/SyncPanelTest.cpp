@@ -3,6 +3,7 @@
 #include "storage/SyncActivity.h"
 #include "storage/SyncPanel.h"
 #include "storage/SyncStepsModel.h"
+#include "ui/KeptText.h"
 #include "ui/RowList.h"
 #include "ui/Spinner.h"
 
@@ -439,4 +440,26 @@ TEST(SyncPanelView, ASpinnersTurnRepaintsTheSpinnerOnly)
         EXPECT_TRUE(runningRow.contains(rect)) << rect.y() << " " << rect.height();
         EXPECT_LT(rect.width(), viewport->width() / 4) << rect.width();
     }
+}
+
+// A sync changes its steps at every reply, and each change paints the section's rows again: the
+// second paint of the same rows shapes no text anew, and shows what the first showed.
+TEST(SyncPanelView, RowsPaintedAgainShapeNoTextAnew)
+{
+    SyncActivity activity;
+    const std::shared_ptr<SyncRun> run = activity.begin(SyncRun::Kind::Workload, org);
+    run->addStep(QStringLiteral("texts"), QStringLiteral("Descriptions and comments of every issue"));
+    run->addStep(QStringLiteral("issues"), QStringLiteral("Issues"));
+    run->setStepCount(QStringLiteral("texts"), 218, 218);
+    run->updateStep(QStringLiteral("issues"), [](SyncStep &s) { s.state = SyncStep::State::done(); });
+    SyncRunSection section(run);
+    showAt(section, 200);
+    keptext::forget();
+    const std::int64_t before = keptext::linesMade();
+    const QImage first = section.list()->viewport()->grab().toImage();
+    const std::int64_t afterFirst = keptext::linesMade();
+    EXPECT_GE(afterFirst - before, 3) << "both titles and the count are drawn from kept lines";
+    const QImage second = section.list()->viewport()->grab().toImage();
+    EXPECT_EQ(keptext::linesMade(), afterFirst);
+    EXPECT_EQ(first, second);
 }

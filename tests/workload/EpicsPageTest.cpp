@@ -137,6 +137,9 @@ TEST_F(EpicsPageTest, PlansAreCountedFromTheHarnessIndexAndFollowIt)
     page.model().settle();
     ASSERT_EQ(page.model().rowCount(), 1);
     EXPECT_EQ(page.model().rowAt(page.model().index(0))->plans, 2);
+    // The plans are known when the page is made: the history is worked out once, not once without
+    // them and again with them.
+    EXPECT_EQ(page.model().startedComputations(), 1);
 
     // A harness read afresh without them: the count follows, and no plans hides the label.
     writeIndex({{u"plans/other.md"_qs, u"---\nsummary: Other\n---\n# Other"_qs}}, u"c2"_qs);
