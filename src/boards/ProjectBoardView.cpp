@@ -213,10 +213,10 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_title->setObjectName(QStringLiteral("boardTitle"));
-    titleRow->addWidget(m_title);
+    // The title asks for no more than an ellipsis: the row's spare room is its to show the name in.
+    titleRow->addWidget(m_title, 1);
     m_spinner = new Spinner(16, header);
     titleRow->addWidget(m_spinner);
-    titleRow->addStretch(1);
     m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, header);
     m_count->setObjectName(QStringLiteral("boardItemCount"));
     // Digits of one width: the count does not shift the link beside it as it changes.
