@@ -11,6 +11,7 @@
 #include "harness/HarnessViews.h"
 #include "harness/HarnessRows.h"
 #include "ui/Avatar.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/Pill.h"
@@ -53,6 +54,8 @@
 #include <QMenu>
 
 #include "platform/Theme.h"
+
+#include "ui/ClampedText.h"
 
 #include <gtest/gtest.h>
 
@@ -787,6 +790,14 @@ TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
     ASSERT_EQ(editor.skillBoxes().size(), 1);
     editor.skillBoxes().first()->setChecked(true);
     EXPECT_EQ(editor.form().skills, QSet<QString>{u"triage"_qs});
+
+    // The skill's summary stacks under its name in the caption style, two lines at most.
+    const auto summaries = editor.findChildren<ClampedText *>(u"skillSummary"_qs);
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_EQ(summaries.first()->fullText(), u"Sorts issues"_qs);
+    EXPECT_EQ(summaries.first()->maxLines(), 2);
+    EXPECT_EQ(summaries.first()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(summaries.first()->parentWidget(), editor.skillBoxes().first()->parentWidget());
 
     editor.fileNameField()->setText(u"taken"_qs);
     editor.commitButton()->click();
