@@ -57,6 +57,8 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
         grid->addRow(QString(), m_savedAs);
     }
     m_summary = growingField(QStringLiteral("What it's for, in a line"), 3, fields);
+    // One line until more is typed, then up to three.
+    growWithText(m_summary, 1, 3);
     grid->addRow(QStringLiteral("Summary"), m_summary);
     addGrid(fields, grid);
     form->addWidget(fields);

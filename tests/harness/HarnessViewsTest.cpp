@@ -763,6 +763,20 @@ TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
     HarnessPromptEditor editor(store, nullptr, acme, acmeHarness, HarnessPromptLibrary::fromIndex(store.index(acme, acmeHarness).get()),
                                std::nullopt, u"Write it."_qs);
     editor.show();
+    // The summary is one line until more is typed, and three at most.
+    QPlainTextEdit *summary = editor.summaryField();
+    const int oneLine = summary->height();
+    summary->setPlainText(u"one\ntwo\nthree"_qs);
+    const int threeLines = summary->height();
+    EXPECT_GT(threeLines, oneLine + summary->fontMetrics().lineSpacing());
+    summary->setPlainText(u"1\n2\n3\n4\n5\n6"_qs);
+    EXPECT_EQ(summary->height(), threeLines);
+    summary->clear();
+    EXPECT_EQ(summary->height(), oneLine);
+    // The prompt is set as code, at the body's size.
+    EXPECT_EQ(editor.textField()->font().family(), theme::monospacedFamily());
+    EXPECT_EQ(editor.textField()->font().pixelSize(), theme::textSize(TextStyle::Monospaced));
+
     QTest::keyClicks(editor.titleField(), u"Security review"_qs);
     EXPECT_EQ(editor.fileNameField()->placeholderText(), u"security-review"_qs);
     EXPECT_EQ(editor.savedAsText(), u"Saved as prompts/security-review.md."_qs);
