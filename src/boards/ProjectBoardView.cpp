@@ -213,10 +213,12 @@ ProjectBoardView::ProjectBoardView(ProjectStore &store, AvatarCache &avatars, co
     titleFont.setWeight(QFont::DemiBold);
     m_title->setFont(titleFont);
     m_title->setObjectName(QStringLiteral("boardTitle"));
-    // The title asks for no more than an ellipsis: the row's spare room is its to show the name in.
+    // The title takes the row's room first, up to its whole width (see changed()); the flexible
+    // space gets what is left, and the spinner stays right after the title.
     titleRow->addWidget(m_title, 1);
     m_spinner = new Spinner(16, header);
     titleRow->addWidget(m_spinner);
+    titleRow->addStretch(0);
     m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, header);
     m_count->setObjectName(QStringLiteral("boardItemCount"));
     // Digits of one width: the count does not shift the link beside it as it changes.
@@ -444,8 +446,12 @@ void ProjectBoardView::changed()
     const Board *board = m_model->board();
     // The board's own title: cut with "…" where the row has no room, whole on hover, so a long
     // one never widens the page.
-    if (m_title->name() != board->title)
+    if (m_title->name() != board->title) {
         m_title->setName(board->title);
+        const QMargins margins = m_title->contentsMargins();
+        m_title->setMaximumWidth(m_title->fontMetrics().horizontalAdvance(kit::outsideName(board->title, kit::wholeName))
+                                 + margins.left() + margins.right() + 1);
+    }
     m_spinner->setVisible(m_model->isLoading());
     m_count->setText(m_model->countText());
     m_link->setToolTip(m_model->webUrl().toString());

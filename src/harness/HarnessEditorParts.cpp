@@ -3,7 +3,6 @@
 #include "ui/Kit.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -51,7 +50,8 @@ void growWithText(QPlainTextEdit *field, int minLines, int maxLines)
 QPlainTextEdit *codeEditor(int minimumHeight, QWidget *parent)
 {
     auto *editor = new QPlainTextEdit(parent);
-    editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The body's size in the application's monospaced face, as code is set elsewhere.
+    editor->setFont(theme::font(TextStyle::Monospaced));
     editor->setMinimumHeight(minimumHeight);
     return editor;
 }

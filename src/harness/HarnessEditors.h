@@ -178,6 +178,7 @@ public:
     QCheckBox *defaultBox() const { return m_default; }
     QLineEdit *reposField() const { return m_repos; }
     QList<QCheckBox *> skillBoxes() const { return m_skillBoxes; }
+    QPlainTextEdit *summaryField() const { return m_summary; }
     QPlainTextEdit *textField() const { return m_text; }
     void applyDraft(const AuthoringReply &reply);
 

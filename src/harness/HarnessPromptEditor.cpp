@@ -3,6 +3,7 @@
 #include "harness/HarnessEditorParts.h"
 #include "claude/ClaudeRunner.h"
 #include "harness/HarnessStore.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
@@ -56,6 +57,8 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
         grid->addRow(QString(), m_savedAs);
     }
     m_summary = growingField(QStringLiteral("What it's for, in a line"), 3, fields);
+    // One line until more is typed, then up to three.
+    growWithText(m_summary, 1, 3);
     grid->addRow(QStringLiteral("Summary"), m_summary);
     addGrid(fields, grid);
     form->addWidget(fields);
@@ -89,14 +92,24 @@ HarnessPromptEditor::HarnessPromptEditor(HarnessStore &store, claude::ClaudeRunn
     if (!m_library.skills.isEmpty()) {
         QGroupBox *skills = section(QStringLiteral("Skills it brings"), this);
         for (const HarnessSkill &skill : m_library.skills) {
-            auto *box = new QCheckBox(kit::buttonText(skill.name), skills);
+            // The name with its summary close under it, the pair apart from the next skill.
+            auto *entry = new QWidget(skills);
+            auto *stack = new QVBoxLayout(entry);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(2);
+            auto *box = new QCheckBox(kit::buttonText(skill.name), entry);
             box->setProperty("skill", skill.name);
-            skills->layout()->addWidget(box);
+            stack->addWidget(box);
             if (skill.summary) {
-                QLabel *said = caption(*skill.summary, skills);
-                said->setContentsMargins(24, 0, 0, 2);
-                skills->layout()->addWidget(said);
+                // Two lines at most, so a skill with a long summary doesn't push the prompt away;
+                // the whole summary shows on hover when cut.
+                auto *said = new ClampedText(*skill.summary, 2, entry);
+                kit::setTextStyle(said, TextStyle::Caption, ThemeColor::TextSecondary);
+                said->setObjectName(QStringLiteral("skillSummary"));
+                said->setContentsMargins(24, 0, 0, 0);
+                stack->addWidget(said);
             }
+            skills->layout()->addWidget(entry);
             m_skillBoxes.append(box);
         }
         form->addWidget(skills);

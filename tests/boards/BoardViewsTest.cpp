@@ -85,8 +85,9 @@ TEST_F(BoardViewsTest, TheBoardPageShowsItsFirstViewAndOpensAnIssueAsAPage)
     const auto *title = page.findChild<QLabel *>(QStringLiteral("boardTitle"));
     ASSERT_NE(title, nullptr);
     EXPECT_LE(title->minimumSizeHint().width(), title->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) * 2);
-    // Where the row has room, the whole title shows.
-    EXPECT_EQ(title->text(), page.model().board()->title) << "the title is cut though the row has room";
+    // Where the row has room the title shows whole, not cut for the flexible space beside it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(title->text(), page.model().board()->title);
     EXPECT_TRUE(title->toolTip().isEmpty());
     EXPECT_EQ(page.countText(), page.model().countText());
     const auto *count = page.findChild<QLabel *>(QStringLiteral("boardItemCount"));

@@ -12,6 +12,7 @@
 #include "harness/HarnessRows.h"
 #include "details/DetailViews.h"
 #include "ui/Avatar.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/Pill.h"
@@ -54,6 +55,8 @@
 #include <QMenu>
 
 #include "platform/Theme.h"
+
+#include "ui/ClampedText.h"
 
 #include <gtest/gtest.h>
 
@@ -790,6 +793,20 @@ TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
     HarnessPromptEditor editor(store, nullptr, acme, acmeHarness, HarnessPromptLibrary::fromIndex(store.index(acme, acmeHarness).get()),
                                std::nullopt, u"Write it."_qs);
     editor.show();
+    // The summary is one line until more is typed, and three at most.
+    QPlainTextEdit *summary = editor.summaryField();
+    const int oneLine = summary->height();
+    summary->setPlainText(u"one\ntwo\nthree"_qs);
+    const int threeLines = summary->height();
+    EXPECT_GT(threeLines, oneLine + summary->fontMetrics().lineSpacing());
+    summary->setPlainText(u"1\n2\n3\n4\n5\n6"_qs);
+    EXPECT_EQ(summary->height(), threeLines);
+    summary->clear();
+    EXPECT_EQ(summary->height(), oneLine);
+    // The prompt is set as code, at the body's size.
+    EXPECT_EQ(editor.textField()->font().family(), theme::monospacedFamily());
+    EXPECT_EQ(editor.textField()->font().pixelSize(), theme::textSize(TextStyle::Monospaced));
+
     QTest::keyClicks(editor.titleField(), u"Security review"_qs);
     EXPECT_EQ(editor.fileNameField()->placeholderText(), u"security-review"_qs);
     EXPECT_EQ(editor.savedAsText(), u"Saved as prompts/security-review.md."_qs);
@@ -817,6 +834,14 @@ TEST_F(HarnessViewsTest, ThePromptEditorsFieldsAndClashTest)
     ASSERT_EQ(editor.skillBoxes().size(), 1);
     editor.skillBoxes().first()->setChecked(true);
     EXPECT_EQ(editor.form().skills, QSet<QString>{u"triage"_qs});
+
+    // The skill's summary stacks under its name in the caption style, two lines at most.
+    const auto summaries = editor.findChildren<ClampedText *>(u"skillSummary"_qs);
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_EQ(summaries.first()->fullText(), u"Sorts issues"_qs);
+    EXPECT_EQ(summaries.first()->maxLines(), 2);
+    EXPECT_EQ(summaries.first()->font().pixelSize(), theme::textSize(TextStyle::Caption));
+    EXPECT_EQ(summaries.first()->parentWidget(), editor.skillBoxes().first()->parentWidget());
 
     editor.fileNameField()->setText(u"taken"_qs);
     editor.commitButton()->click();

@@ -303,11 +303,11 @@ TEST_F(SessionLaunchSheetTest, TheComposerOffersTheTeamsSessionPromptsWithTheSes
 
 // The sheet takes the height its prompts, skills and extra rows need where the screen has room,
 // instead of a scroll area's few hundred points; only what the screen cannot hold scrolls.
-TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToTheScreen)
+TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToItsCeilingAndTheScreen)
 {
     const QRect area = screenfit::availableArea(nullptr);
     ASSERT_TRUE(area.isValid());
-    for (const int extraHeight : {area.height() / 3, area.height() * 2}) {
+    for (const int extraHeight : {100, area.height() * 2}) {
         auto *extra = new QWidget;
         extra->setFixedHeight(extraHeight);
         SessionLaunchSheet::Setup setup{
@@ -329,11 +329,14 @@ TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToTheScreen)
         auto *body = sheet.findChild<QScrollArea *>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(body, nullptr);
         EXPECT_LE(sheet.frameGeometry().height(), area.height()) << extraHeight;
-        if (extraHeight < area.height()) {
+        EXPECT_GE(sheet.height(), 360) << extraHeight;
+        EXPECT_LE(sheet.height(), 680) << extraHeight;
+        if (extraHeight == 100) {
             EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "all of it shows";
             EXPECT_GT(sheet.height(), extraHeight);
         } else {
-            EXPECT_EQ(sheet.frameGeometry().height(), area.height()) << "the screen's height, frame and all";
+            const int frame = sheet.frameGeometry().height() - sheet.height();
+            EXPECT_EQ(sheet.height(), std::min(680, area.height() - frame)) << "the ceiling, or the screen where it is lower";
             EXPECT_GT(body->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
         }
     }

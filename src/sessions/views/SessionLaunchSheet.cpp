@@ -43,6 +43,8 @@ SessionLaunchSheet::SessionLaunchSheet(SessionStore &store, Setup setup, QWidget
     setWindowTitle(m_setup.title);
     setFixedWidth(560);
     setMinimumHeight(360);
+    // Past this the body scrolls: a long library should not turn the sheet into a window.
+    setMaximumHeight(680);
     auto *outer = new QVBoxLayout(this);
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
