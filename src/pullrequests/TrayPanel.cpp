@@ -33,6 +33,20 @@ QPixmap tinted(const QString &symbol, const QColor &color, int size)
     return pixmap;
 }
 
+//! A control at the small size: its text in the 11-point size and its frame hugging it, where a
+//! regular push button keeps the style's wider minimum.
+constexpr int smallIcon = 12;
+
+QPushButton *smallButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFont(theme::font(TextStyle::Subheadline));
+    button->setAttribute(Qt::WA_MacSmallSize);
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(metrics.horizontalAdvance(text) + 2 * theme::spacing::standard, metrics.height() + 6);
+    return button;
+}
+
 //! A row's clickable part: the symbol in a 20-point column, then its title in the callout font over
 //! at most two lines, the second cut with "…", and its detail in the caption font and secondary
 //! colour on one line, cut the same way. The title is wrapped again whenever the row's width
@@ -349,10 +363,15 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
     connect(button, &QPushButton::clicked, this, [this, row] { activateRow(row); });
     if (row.kind == TrayRow::Kind::Review && row.pull) {
         const std::optional<CodeSession> review = m_sessions.reviewSession(row.id);
-        auto *start = new QPushButton(review ? QStringLiteral("Open Review") : QStringLiteral("Review"), box);
+        // The review controls sit together, closer than the row's parts.
+        auto *controls = new QHBoxLayout;
+        controls->setSpacing(4);
+        line->addLayout(controls);
+        auto *start = smallButton(review ? QStringLiteral("Open Review") : QStringLiteral("Review"), box);
+        start->setObjectName(QStringLiteral("startReview"));
         if (!review)
             start->setToolTip(QStringLiteral("Review with Claude"));
-        line->addWidget(start);
+        controls->addWidget(start);
         const WatchPullRequest pull = *row.pull;
         connect(start, &QPushButton::clicked, this, [this, pull, review] {
             if (review) {
@@ -368,9 +387,12 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
         auto *dismiss = new QToolButton(box);
         dismiss->setIcon(Symbols::icon(QStringLiteral("xmark")));
         dismiss->setAutoRaise(true);
+        dismiss->setAttribute(Qt::WA_MacSmallSize);
+        dismiss->setIconSize(QSize(smallIcon, smallIcon));
+        dismiss->setFixedSize(start->height(), start->height());
         dismiss->setToolTip(QStringLiteral("Dismiss: it comes back if you're asked again"));
         dismiss->setObjectName(QStringLiteral("dismiss"));
-        line->addWidget(dismiss);
+        controls->addWidget(dismiss);
         const QString id = row.id;
         connect(dismiss, &QToolButton::clicked, this, [this, id] { m_watcher.dismiss(id); });
     }
