@@ -187,6 +187,17 @@ StandupTimelineList::StandupTimelineList(QString org, QList<StandupItem> items, 
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     layout->addWidget(m_list);
+    // The picture's menu opens the person, the subject's its page; the rest of the row has none.
+    m_list->setRowMenuAt([this](QMenu &menu, const QModelIndex &index, const QPoint &pos) {
+        const TimelineRow *row = m_model->rowAt(index);
+        if (!m_openElsewhere || !row)
+            return;
+        const QRect rect = m_list->visualRect(index);
+        if (!row->item.person.login.isEmpty() && m_delegate->controlRect(rect, index, timelineroles::Person).contains(pos))
+            m_openElsewhere(menu, PersonSelection{row->item.person.login});
+        else if (m_delegate->controlRect(rect, index, timelineroles::Link).contains(pos))
+            m_openElsewhere(menu, destination(m_org, row->item));
+    });
     connect(m_model, &TimelineListModel::personOpened, this, [this](const QString &login) {
         if (m_navigate && !login.isEmpty())
             m_navigate(PersonSelection{login});

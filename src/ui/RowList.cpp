@@ -959,10 +959,18 @@ QSize RowListView::minimumSizeHint() const
 
 std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index)
 {
-    if (!m_rowMenu || !index.isValid())
+    return menuFor(index, visualRect(index).center());
+}
+
+std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index, const QPoint &pos)
+{
+    if ((!m_rowMenu && !m_rowMenuAt) || !index.isValid())
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    m_rowMenu(*menu, index);
+    if (m_rowMenuAt)
+        m_rowMenuAt(*menu, index, pos);
+    else
+        m_rowMenu(*menu, index);
     if (menu->actions().isEmpty())
         return nullptr;
     return menu;
@@ -971,8 +979,9 @@ std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index)
 void RowListView::contextMenuEvent(QContextMenuEvent *event)
 {
     // From the keyboard the menu is the current row's.
-    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
-    if (std::unique_ptr<QMenu> menu = menuFor(index)) {
+    const bool mouse = event->reason() == QContextMenuEvent::Mouse;
+    const QModelIndex index = mouse ? indexAt(event->pos()) : currentIndex();
+    if (std::unique_ptr<QMenu> menu = mouse ? menuFor(index, event->pos()) : menuFor(index)) {
         const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                       : viewport()->mapToGlobal(visualRect(index).center());
         menu->exec(at);

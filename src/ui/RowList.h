@@ -308,11 +308,18 @@ public:
 
     //! Gives rows a context menu; without one they have none.
     void setRowMenu(RowMenu menu) { m_rowMenu = std::move(menu); }
+    //! A context menu that depends on where in the row it is asked for (a row of several links):
+    //! `pos` is in the viewport, the row's centre when asked from the keyboard. It stands in for
+    //! the row menu.
+    using RowMenuAt = std::function<void(QMenu &menu, const QModelIndex &index, const QPoint &pos)>;
+    void setRowMenuAt(RowMenuAt menu) { m_rowMenuAt = std::move(menu); }
     //! For rows whose height follows the list's width (texts or chips that wrap): a change of
     //! width lays them out again, which a list flowing top to bottom does not do by itself.
     void setRowsFollowWidth(bool follow) { m_rowsFollowWidth = follow; }
     //! The context menu of the row of `index`, made afresh; null when it would be empty.
     std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
+    //! The context menu asked for at `pos` (in the viewport) over the row of `index`.
+    std::unique_ptr<QMenu> menuFor(const QModelIndex &index, const QPoint &pos);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -329,5 +336,6 @@ private:
     Sizing m_sizing;
     int m_contentHeight = 0;
     RowMenu m_rowMenu;
+    RowMenuAt m_rowMenuAt;
     bool m_rowsFollowWidth = false;
 };

@@ -13,6 +13,7 @@
 #include "ui/RowList.h"
 #include "support/DigitsOfOneWidth.h"
 
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -348,5 +349,39 @@ TEST(StandupTimelineList, CommitLinesStandInColumnsUnderTheTextAndOpenTheirCommi
         EXPECT_EQ(delegate.toolTipAt(rect, run, third.center()), QStringLiteral("Third"));
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {}, third.center());
         EXPECT_EQ(visited, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/commit/b2"))}));
+    }
+}
+
+TEST(StandupTimelineList, ThePictureAndTheSubjectOfferToOpenElsewhere)
+{
+    AvatarCache avatars;
+    const auto list = shownList({false, true}, avatars);
+    const QModelIndex index = list->model()->index(0);
+    const QRect rect = list->list()->visualRect(index);
+    const RowDelegate &delegate = *list->delegate();
+    const QPoint picture = delegate.controlRect(rect, index, timelineroles::Person).center();
+    const QPoint subject = delegate.controlRect(rect, index, timelineroles::Link).center();
+    const QPoint detail = delegate.partRect(rect, index, RowDelegate::Part::Detail).center();
+    EXPECT_EQ(list->list()->menuFor(index, subject), nullptr) << "none where the window offers none";
+
+    QList<DetailSelection> offered;
+    list->setOpenElsewhere([&offered](QMenu &menu, const DetailSelection &destination) {
+        offered.append(destination);
+        menu.addAction(QStringLiteral("Open in New Tab"));
+    });
+    const struct
+    {
+        QPoint at;
+        std::optional<DetailSelection> destination;
+    } cases[] = {
+        {picture, DetailSelection(PersonSelection{list->items()[0].person.login})},
+        {subject, StandupTimelineList::destination(list->org(), list->items()[0])},
+        {detail, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        offered.clear();
+        const std::unique_ptr<QMenu> menu = list->list()->menuFor(index, c.at);
+        EXPECT_EQ(menu != nullptr, c.destination.has_value());
+        EXPECT_EQ(offered, c.destination ? QList<DetailSelection>{*c.destination} : QList<DetailSelection>{});
     }
 }
