@@ -191,11 +191,16 @@ struct RowDelegate::Geometry
     QRect label;
     QRect detailText;
     QRect counts;
+    //! Whether the title or the detail was given less than its whole width: only then is it cut
+    //! with "…" (a text measured whole may take a pixel more on the screen it is drawn on).
+    bool titleCut = false;
+    bool detailCut = false;
     struct SubLine
     {
         QRect time;
         QRect text;
         QRect counts;
+        bool textCut = false;
     };
     QList<SubLine> subLines;
 };
@@ -380,6 +385,8 @@ RowDelegate::Geometry RowDelegate::oneLineLayout(const QRect &rowRect, const Row
     const int titleShown = std::clamp(room - std::min(detailWidth, detailLeast), 0, titleWidth);
     const int detailShown = std::clamp(room - titleShown, 0, detailWidth);
 
+    geometry.titleCut = titleShown < titleWidth;
+    geometry.detailCut = detailShown < detailWidth;
     int x = left;
     const auto advance = [&x](const QRect &rect) { x = rect.right() + 1 + kOneLineGap; };
     if (!content.label.isEmpty()) {
@@ -421,7 +428,9 @@ RowDelegate::Geometry RowDelegate::oneLineLayout(const QRect &rowRect, const Row
         px = sub.time.right() + 1 + kOneLineGap;
         const int lineCounts = countsWidth(line.counts);
         const int textRoom = std::max(0, inner.right() + 1 - px - (line.counts ? lineCounts + kOneLineGap : 0));
-        sub.text = at(px, std::min(keptext::advance(calloutFont(), line.text), textRoom), calloutFont());
+        const int textWidth = keptext::advance(calloutFont(), line.text);
+        sub.text = at(px, std::min(textWidth, textRoom), calloutFont());
+        sub.textCut = textWidth > textRoom;
         px = sub.text.right() + 1 + kOneLineGap;
         if (line.counts)
             sub.counts = at(px, lineCounts, captionDigits());
@@ -463,13 +472,17 @@ void RowDelegate::paintOneLine(QPainter *painter, const Geometry &geometry, cons
         painter->setPen(primary);
         keptext::draw(*painter, geometry.label, flags | Qt::TextDontClip, shown.label, Qt::ElideNone);
     }
+    // A text given its whole width is drawn whole; one given less is cut.
+    const auto text = [painter, flags](const QRect &rect, const QString &shownText, bool cut) {
+        keptext::draw(*painter, rect, cut ? flags : flags | Qt::TextDontClip, shownText, cut ? Qt::ElideRight : Qt::ElideNone);
+    };
     painter->setFont(calloutFont());
     painter->setPen(primary);
-    keptext::draw(*painter, geometry.title, flags, outside::name(shown.title, outside::wholeName));
+    text(geometry.title, outside::name(shown.title, outside::wholeName), geometry.titleCut);
     if (!shown.detail.isEmpty()) {
         painter->setFont(captionDigits());
         painter->setPen(secondary);
-        keptext::draw(*painter, geometry.detail, flags, shown.detail);
+        text(geometry.detail, shown.detail, geometry.detailCut);
     }
     if (shown.counts)
         paintCounts(*painter, geometry.counts, *shown.counts);
@@ -503,7 +516,7 @@ void RowDelegate::paintOneLine(QPainter *painter, const Geometry &geometry, cons
         keptext::draw(*painter, where.time, flags | Qt::TextDontClip, line.time, Qt::ElideNone);
         painter->setFont(calloutFont());
         painter->setPen(primary);
-        keptext::draw(*painter, where.text, flags, outside::name(line.text, outside::wholeName));
+        text(where.text, outside::name(line.text, outside::wholeName), where.textCut);
         if (line.counts)
             paintCounts(*painter, where.counts, *line.counts);
     }

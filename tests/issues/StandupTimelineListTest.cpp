@@ -385,3 +385,20 @@ TEST(StandupTimelineList, ThePictureAndTheSubjectOfferToOpenElsewhere)
         EXPECT_EQ(offered, c.destination ? QList<DetailSelection>{*c.destination} : QList<DetailSelection>{});
     }
 }
+
+// A list shown narrow first (a page not yet given its width) lays its rows out again as it widens,
+// so their subjects are not cut to the first width.
+TEST(StandupTimelineList, RowsFollowTheListsWidth)
+{
+    AvatarCache avatars;
+    const auto list = shownList({false, false}, avatars);
+    const QModelIndex index = list->model()->index(0);
+    list->resize(300, list->height());
+    QCoreApplication::processEvents();
+    list->resize(1000, list->height());
+    QCoreApplication::processEvents();
+    QTest::qWait(1);
+    EXPECT_EQ(list->list()->visualRect(index).width(), list->list()->viewport()->width());
+    EXPECT_GE(list->delegate()->partRect(list->list()->visualRect(index), index, RowDelegate::Part::Title).width(),
+              QFontMetrics(theme::font(TextStyle::Callout)).horizontalAdvance(shown(*list, 0).title));
+}
