@@ -307,3 +307,26 @@ TEST(TrayPanelViewTest, TheReviewControlsAreSmallAndSayWhetherAReviewExists)
         EXPECT_EQ(dismiss->geometry().left() - start->geometry().right() - 1, 4) << "side by side, 4 apart";
     }
 }
+
+// A footer button is its symbol and title padded 8 across and 4 up and down, tinted under the pointer.
+TEST(TrayPanelViewTest, FooterButtonsArePaddedAndTintedUnderThePointer)
+{
+    PanelSetting setting;
+    TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *open = panel.findChild<QPushButton *>(QStringLiteral("openMain"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), QStringLiteral("Open Dovrin"));
+    EXPECT_EQ(open->font(), theme::font(TextStyle::Callout));
+    const QFontMetrics metrics(open->font());
+    EXPECT_GE(open->width(), open->iconSize().width() + metrics.horizontalAdvance(open->text()) + 2 * 8);
+    EXPECT_GE(open->height(), metrics.height() + 2 * 4);
+    // A corner of the padding, away from the rounded corner, shows the tint only under the pointer.
+    const QPoint padding(4, open->height() / 2);
+    const QColor still = open->grab().toImage().pixelColor(padding);
+    open->setAttribute(Qt::WA_UnderMouse, true);
+    const QColor hovered = open->grab().toImage().pixelColor(padding);
+    open->setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_NE(still, hovered);
+}
