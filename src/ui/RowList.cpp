@@ -81,6 +81,7 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option, bool enabled
 constexpr int kOneLineGap = 8;
 constexpr int kSubLinePadding = 1;
 constexpr int kSubLineTimeWidth = 40;
+constexpr int kOneLineSymbolButton = 16;
 constexpr int kCountsGap = 4;
 constexpr int kBadgePadX = 7;
 constexpr int kBadgePadY = 2;
@@ -377,7 +378,8 @@ RowDelegate::Geometry RowDelegate::oneLineLayout(const QRect &rowRect, const Row
     int parts = int(!content.label.isEmpty()) + int(!content.title.isEmpty()) + int(!content.detail.isEmpty())
         + int(content.counts.has_value()) + int(!content.pill.isEmpty());
     for (const RowControl &control : content.trailing) {
-        controls.append(controlSize(control));
+        // A symbol button on the line (a fold chevron) stands in a small square of its own.
+        controls.append(control.symbol.isEmpty() ? controlSize(control) : QSize(kOneLineSymbolButton, kOneLineSymbolButton));
         fixed += controls.last().width();
         ++parts;
     }
@@ -456,7 +458,7 @@ QSize RowDelegate::oneLineSize(const RowContent &content) const
     width += keptext::advance(labelFont(), content.label) + callout.horizontalAdvance(QChar(u'…'))
         + countsWidth(content.counts) + badgeSize(content.pill, content.pillSymbol).width();
     for (const RowControl &control : content.trailing)
-        width += controlSize(control).width() + kOneLineGap;
+        width += (control.symbol.isEmpty() ? controlSize(control).width() : kOneLineSymbolButton) + kOneLineGap;
     const int height = m_verticalPadding + lineHeight + m_verticalPadding
         + int(content.subLines.size()) * (callout.height() + 2 * kSubLinePadding);
     return {width + 2 * m_horizontalInset, height};
@@ -740,7 +742,8 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
     if (item.state.testFlag(QStyle::State_Active))
         option.state |= QStyle::State_Active;
     if (!control.symbol.isEmpty()) {
-        const int icon = m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view);
+        // The style's small icon, smaller in a frame too small for it with its margin.
+        const int icon = std::min(m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view), rect.height() - 6);
         Symbols::icon(control.symbol)
             .paint(painter, QRect(rect.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), Qt::AlignCenter,
                 enabled ? QIcon::Normal : QIcon::Disabled);

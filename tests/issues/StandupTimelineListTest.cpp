@@ -273,6 +273,7 @@ TEST(StandupTimelineList, ARowReadsOnOneLineInItsOrder)
     const QRect runRect = list->list()->visualRect(run);
     const QRect fold = list->delegate()->controlRect(runRect, run, timelineroles::Unfolded);
     EXPECT_GT(fold.left(), list->delegate()->partRect(runRect, run, Part::Counts).right());
+    EXPECT_EQ(fold.size(), QSize(16, 16)) << "clickable as a whole";
     EXPECT_LE(fold.top(), list->delegate()->partRect(runRect, run, Part::Title).bottom());
     // Only commit rows count lines.
     EXPECT_FALSE(shown(*list, 0).counts.has_value());
