@@ -13,12 +13,28 @@
 
 namespace {
 
-constexpr int avatarSize = 18;
-constexpr int symbolSize = 14;
+constexpr int avatarSize = 20;
+constexpr int avatarColumn = 30;
+constexpr int symbolSize = 12;
+constexpr int symbolColumn = 26;
 constexpr int timeWidth = 46;
 //! How far the timeline's line stops short of the list's top and bottom.
 constexpr int lineInset = 10;
 constexpr int discSize = 20;
+//! Above and below a row's line.
+constexpr int rowPadding = 4;
+//! Commit lines stand under the row's text: past the time and symbol columns and their gap.
+constexpr int commitIndent = timeWidth + symbolColumn + 8;
+
+RowLineCounts countsOf(const QList<WorkLogCommit> &commits)
+{
+    RowLineCounts counts;
+    for (const WorkLogCommit &commit : commits) {
+        counts.added += commit.additions;
+        counts.removed += commit.deletions;
+    }
+    return counts;
+}
 
 class TimelineRowDelegate final : public RowDelegate
 {
@@ -27,7 +43,7 @@ public:
         : RowDelegate(view, avatars)
         , m_model(model)
     {
-        setVerticalPadding(theme::spacing::tiny);
+        setVerticalPadding(rowPadding);
         // Made before the view hears the model, so a row that grew is measured afresh when the
         // view asks whether it did.
         const auto forget = [this] { m_sizes.clear(); };
@@ -83,10 +99,12 @@ public:
         if (!row)
             return content;
         const StandupItem &item = row->item;
-        content.alignTop = true;
-        if (m_model.options().showAvatars) {
+        const bool avatars = m_model.options().showAvatars;
+        content.oneLine = true;
+        if (avatars) {
             content.avatar = item.person.avatarUrl ? QUrl(*item.person.avatarUrl) : QUrl();
             content.avatarSize = avatarSize;
+            content.avatarColumn = avatarColumn;
             content.avatarRole = timelineroles::Person;
             content.avatarToolTip = row->personName();
             content.avatarEnabled = !item.person.login.isEmpty();
@@ -95,25 +113,38 @@ public:
         content.timeWidth = timeWidth;
         content.symbol = item.kindSymbol();
         content.symbolSize = symbolSize;
+        content.symbolColumn = symbolColumn;
+        content.symbolDisc = discSize;
         const std::optional<int> slot = item.kindColorSlot();
         content.symbolColor = slot ? chart::paletteColor(*slot) : chart::neutralColor();
         content.symbolToolTip = item.kindToolTip();
+        content.label = row->label;
         content.title = kit::outsideName(row->title, kit::wholeName);
         content.titleRole = timelineroles::Link;
+        content.titleToolTip = row->title;
         content.detail = row->detail;
+        if (item.kind == StandupItem::Kind::Commits)
+            content.counts = countsOf(item.commits);
         if (const std::optional<StandupItem::ReviewBadge> badge = item.reviewBadge()) {
             content.pill = badge->text;
+            content.pillSymbol = badge->symbol;
             content.pillColor = badge->changesRequested ? theme::color(ThemeColor::Orange) : chart::green();
-            content.pillAfterTitle = true;
             content.pillToolTip = badge->toolTip;
         }
         if (row->listsCommits) {
-            for (const WorkLogCommit &commit : item.commits) {
-                const QString message = commit.message.value_or(QStringLiteral("Commit"));
-                content.lines.append(kit::outsideName(message, kit::wholeName) + QStringLiteral(" · ")
-                                     + commit.author.value_or(row->personName()) + QStringLiteral(" · ")
-                                     + timelineTimeText(commit.authoredAt) + QStringLiteral(" · ")
-                                     + linesText(commit.additions, commit.deletions));
+            content.subLineIndent = commitIndent + (avatars ? avatarColumn : 0);
+            for (qsizetype i = 0; i < item.commits.size(); ++i) {
+                const WorkLogCommit &commit = item.commits.at(i);
+                const bool linked = commit.url && commit.url->isValid() && !commit.url->isEmpty();
+                content.subLines.append(RowSubLine{
+                    .time = timelineTimeText(commit.authoredAt),
+                    .text = commit.message.value_or(QStringLiteral("Commit")),
+                    .role = timelineroles::Commit,
+                    .setTo = int(i),
+                    .enabled = linked,
+                    .toolTip = linked ? QStringLiteral("Open the commit on GitHub") : commit.message.value_or(QString()),
+                    .counts = RowLineCounts{commit.additions, commit.deletions},
+                });
             }
         }
         if (row->foldable) {
@@ -156,19 +187,29 @@ StandupTimelineList::StandupTimelineList(QString org, QList<StandupItem> items, 
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     layout->addWidget(m_list);
+    // The picture's menu opens the person, the subject's its page; the rest of the row has none.
+    m_list->setRowMenuAt([this](QMenu &menu, const QModelIndex &index, const QPoint &pos) {
+        const TimelineRow *row = m_model->rowAt(index);
+        if (!m_openElsewhere || !row)
+            return;
+        const QRect rect = m_list->visualRect(index);
+        if (!row->item.person.login.isEmpty() && m_delegate->controlRect(rect, index, timelineroles::Person).contains(pos))
+            m_openElsewhere(menu, PersonSelection{row->item.person.login});
+        else if (m_delegate->controlRect(rect, index, timelineroles::Link).contains(pos))
+            m_openElsewhere(menu, destination(m_org, row->item));
+    });
     connect(m_model, &TimelineListModel::personOpened, this, [this](const QString &login) {
         if (m_navigate && !login.isEmpty())
             m_navigate(PersonSelection{login});
     });
-    // A subject opens inside the application; only without a page stack does it go to GitHub.
+    // A subject opens inside the application; without a page stack it opens nothing.
     connect(m_model, &TimelineListModel::subjectOpened, this, [this](int row) {
-        const StandupItem &item = m_model->items().at(row);
-        if (m_navigate) {
-            m_navigate(destination(m_org, item));
-            return;
-        }
-        const QUrl url = item.subject.url();
-        if (m_open && url.isValid())
-            m_open(url);
+        if (m_navigate)
+            m_navigate(destination(m_org, m_model->items().at(row)));
+    });
+    connect(m_model, &TimelineListModel::commitOpened, this, [this](int row, int position) {
+        const std::optional<QUrl> &url = m_model->items().at(row).commits.at(position).url;
+        if (m_open && url && url->isValid() && !url->isEmpty())
+            m_open(*url);
     });
 }

@@ -10,6 +10,7 @@
 #include <functional>
 
 class AvatarCache;
+class QMenu;
 class RowDelegate;
 class RowListView;
 
@@ -42,6 +43,10 @@ public:
 
     void setNavigate(std::function<void(const DetailSelection &)> navigate) { m_navigate = std::move(navigate); }
     void setUrlOpener(std::function<void(const QUrl &)> open) { m_open = std::move(open); }
+    //! Puts the items that open a page in another tab or window into the context menus of the
+    //! person's picture and the subject; unset: they have none.
+    using OpenElsewhere = std::function<void(QMenu &menu, const DetailSelection &destination)>;
+    void setOpenElsewhere(OpenElsewhere add) { m_openElsewhere = std::move(add); }
 
 private:
     QString m_org;
@@ -50,4 +55,5 @@ private:
     RowDelegate *m_delegate;
     std::function<void(const DetailSelection &)> m_navigate;
     std::function<void(const QUrl &)> m_open;
+    OpenElsewhere m_openElsewhere;
 };

@@ -23,17 +23,8 @@ QString linesText(qint64 added, qint64 removed)
 
 QString timelineDetail(const StandupItem &item, bool showAllCommits)
 {
-    QStringList parts{item.label(), item.subjectShortReference()};
+    QStringList parts{item.subjectShortReference()};
     parts += item.detailNotes(showAllCommits);
-    if (item.kind == StandupItem::Kind::Commits) {
-        qint64 added = 0;
-        qint64 removed = 0;
-        for (const WorkLogCommit &commit : item.commits) {
-            added += commit.additions;
-            removed += commit.deletions;
-        }
-        parts.append(linesText(added, removed));
-    }
     return parts.join(QStringLiteral(" · "));
 }
 
@@ -69,6 +60,7 @@ void TimelineListModel::publish()
             .listsCommits = commits && (m_options.showAllCommits || m_unfolded.contains(item.identity())),
             .foldable = commits && item.commits.size() >= 2 && !m_options.showAllCommits,
             .title = item.rowTitle(m_options.showAllCommits),
+            .label = item.label(),
             .detail = timelineDetail(item, m_options.showAllCommits),
             .time = timelineTimeText(item.at),
         });
@@ -110,6 +102,13 @@ bool TimelineListModel::setData(const QModelIndex &index, const QVariant &value,
         if (row->item.subject.id().isEmpty())
             return false;
         Q_EMIT subjectOpened(index.row());
+        return true;
+    }
+    case timelineroles::Commit: {
+        const int position = value.toInt();
+        if (!row->listsCommits || position < 0 || position >= row->item.commits.size())
+            return false;
+        Q_EMIT commitOpened(index.row(), position);
         return true;
     }
     case timelineroles::Unfolded: {

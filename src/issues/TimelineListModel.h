@@ -16,6 +16,7 @@ enum : int {
     Link, //!< the address of the issue or pull request; writing anything opens it
     Unfolded, //!< whether the commits are listed; writable where the row offers the fold
     Foldable, //!< whether the row offers to fold and unfold its commits
+    Commit, //!< writing a commit's position in the row opens that commit
 };
 } // namespace timelineroles
 
@@ -30,8 +31,10 @@ struct TimelineRow
     //! The title: a lone commit's message (unless every commit is listed anyway), a comment's text,
     //! else the title of the issue or pull request.
     QString title;
-    //! "3 commits · api#7 · to 11:20 · +40 -2": the kind's words, the subject's reference and
-    //! notes, and for commits the lines they added and removed (the time has a column of its own).
+    //! The kind's words: "3 commits", "Approved".
+    QString label;
+    //! "api#7 · to 11:20": the subject's reference and notes (the time, the kind's words and the
+    //! lines changed stand apart from it).
     QString detail;
     //! The time of day it happened (timelineTimeText), worked out once rather than at every paint.
     QString time;
@@ -85,6 +88,8 @@ Q_SIGNALS:
     void personOpened(const QString &login);
     //! The row's issue or pull request is to be opened.
     void subjectOpened(int row);
+    //! Commit `position` of the row's commits is to be opened.
+    void commitOpened(int row, int position);
 
 private:
     void publish();

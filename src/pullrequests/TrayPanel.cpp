@@ -33,6 +33,76 @@ QPixmap tinted(const QString &symbol, const QColor &color, int size)
     return pixmap;
 }
 
+//! A control at the small size: its text in the 11-point size and its frame hugging it, where a
+//! regular push button keeps the style's wider minimum.
+constexpr int smallIcon = 12;
+
+QPushButton *smallButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setFont(theme::font(TextStyle::Subheadline));
+    button->setAttribute(Qt::WA_MacSmallSize);
+    const QFontMetrics metrics(button->font());
+    button->setFixedSize(metrics.horizontalAdvance(text) + 2 * theme::spacing::standard, metrics.height() + 6);
+    return button;
+}
+
+//! Under the pointer (or while pressed) a row and a footer button are tinted with the primary
+//! colour at 8%, on a rounded rectangle.
+void paintHover(QPainter &painter, const QAbstractButton &button)
+{
+    if (!button.underMouse() && !button.isDown())
+        return;
+    QColor hover = theme::color(ThemeColor::TextPrimary);
+    hover.setAlphaF(0.08f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(hover);
+    painter.drawRoundedRect(QRectF(button.rect()), 6, 6);
+    painter.restore();
+}
+
+//! A footer button: its symbol and title in the callout font, padded 8 points across and 4 up and
+//! down, the whole padded area taking clicks and showing the hover tint.
+class FooterButton final : public QPushButton
+{
+public:
+    static constexpr int paddingX = 8;
+    static constexpr int paddingY = 4;
+    static constexpr int iconGap = 4;
+
+    FooterButton(const QString &symbol, const QString &title, QWidget *parent)
+        : QPushButton(Symbols::icon(symbol), title, parent)
+    {
+        setFlat(true);
+        setFont(theme::font(TextStyle::Callout));
+        setAttribute(Qt::WA_Hover);
+        const int side = QFontMetrics(font()).height();
+        setIconSize(QSize(side, side));
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return {2 * paddingX + iconSize().width() + iconGap + metrics.horizontalAdvance(text()),
+                2 * paddingY + std::max(iconSize().height(), metrics.height())};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintHover(painter, *this);
+        const QRect inner = rect().adjusted(paddingX, paddingY, -paddingX, -paddingY);
+        const QSize icon = iconSize();
+        this->icon().paint(&painter, QRect(QPoint(inner.left(), inner.center().y() - icon.height() / 2 + 1), icon));
+        painter.setPen(theme::color(ThemeColor::TextPrimary));
+        painter.drawText(inner.adjusted(icon.width() + iconGap, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
 //! A row's clickable part: the symbol in a 20-point column, then its title in the callout font over
 //! at most two lines, the second cut with "…", and its detail in the caption font and secondary
 //! colour on one line, cut the same way. The title is wrapped again whenever the row's width
@@ -74,13 +144,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown()) {
-            QColor hover = theme::color(ThemeColor::TextPrimary);
-            hover.setAlphaF(0.08f);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(hover);
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        }
+        paintHover(painter, *this);
         QStringList lines = text().split(u'\n');
         const QString detail = lines.size() > 1 ? lines.takeLast() : QString();
         const QFontMetrics titleMetrics(font());
@@ -193,13 +257,10 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     auto *footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(8, 6, 8, 6);
     footerRow->setSpacing(4);
-    auto *openMain = new QPushButton(Symbols::icon(QStringLiteral("macwindow")), QStringLiteral("Open Dovrin"), footer);
-    openMain->setFlat(true);
-    openMain->setFont(theme::font(TextStyle::Callout));
+    auto *openMain = new FooterButton(QStringLiteral("macwindow"), QStringLiteral("Open Dovrin"), footer);
+    openMain->setObjectName(QStringLiteral("openMain"));
     footerRow->addWidget(openMain);
-    m_sessionsButton = new QPushButton(Symbols::icon(QStringLiteral("terminal")), QStringLiteral("Sessions"), footer);
-    m_sessionsButton->setFlat(true);
-    m_sessionsButton->setFont(theme::font(TextStyle::Callout));
+    m_sessionsButton = new FooterButton(QStringLiteral("terminal"), QStringLiteral("Sessions"), footer);
     footerRow->addWidget(m_sessionsButton);
     footerRow->addStretch(1);
     auto *settings = new QToolButton(footer);
@@ -349,10 +410,15 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
     connect(button, &QPushButton::clicked, this, [this, row] { activateRow(row); });
     if (row.kind == TrayRow::Kind::Review && row.pull) {
         const std::optional<CodeSession> review = m_sessions.reviewSession(row.id);
-        auto *start = new QPushButton(review ? QStringLiteral("Open Review") : QStringLiteral("Review"), box);
+        // The review controls sit together, closer than the row's parts.
+        auto *controls = new QHBoxLayout;
+        controls->setSpacing(4);
+        line->addLayout(controls);
+        auto *start = smallButton(review ? QStringLiteral("Open Review") : QStringLiteral("Review"), box);
+        start->setObjectName(QStringLiteral("startReview"));
         if (!review)
             start->setToolTip(QStringLiteral("Review with Claude"));
-        line->addWidget(start);
+        controls->addWidget(start);
         const WatchPullRequest pull = *row.pull;
         connect(start, &QPushButton::clicked, this, [this, pull, review] {
             if (review) {
@@ -368,9 +434,12 @@ QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
         auto *dismiss = new QToolButton(box);
         dismiss->setIcon(Symbols::icon(QStringLiteral("xmark")));
         dismiss->setAutoRaise(true);
+        dismiss->setAttribute(Qt::WA_MacSmallSize);
+        dismiss->setIconSize(QSize(smallIcon, smallIcon));
+        dismiss->setFixedSize(start->height(), start->height());
         dismiss->setToolTip(QStringLiteral("Dismiss: it comes back if you're asked again"));
         dismiss->setObjectName(QStringLiteral("dismiss"));
-        line->addWidget(dismiss);
+        controls->addWidget(dismiss);
         const QString id = row.id;
         connect(dismiss, &QToolButton::clicked, this, [this, id] { m_watcher.dismiss(id); });
     }

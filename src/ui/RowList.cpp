@@ -9,6 +9,9 @@
 #include "ui/OutsideName.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
+#include "ui/ChartPalette.h"
+
+#include <QLocale>
 
 #include <algorithm>
 #include <QContextMenuEvent>
@@ -74,6 +77,61 @@ QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option, bool enabled
     return option.state.testFlag(QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
 }
 
+// One-line rows (a timeline's): the callout font throughout, their parts 8 points apart.
+constexpr int kOneLineGap = 8;
+constexpr int kSubLinePadding = 1;
+constexpr int kSubLineTimeWidth = 40;
+constexpr int kOneLineSymbolButton = 16;
+constexpr int kCountsGap = 4;
+constexpr int kBadgePadX = 7;
+constexpr int kBadgePadY = 2;
+constexpr int kBadgeSymbolGap = 3;
+
+QFont calloutFont() { return theme::font(TextStyle::Callout); }
+QFont labelFont() { return theme::font(TextStyle::Callout, QFont::Medium); }
+//! Figures that stand in columns: times, references and line counts.
+QFont calloutDigits() { return kit::withMonospacedDigits(calloutFont()); }
+QFont captionDigits() { return kit::withMonospacedDigits(theme::font(TextStyle::Caption)); }
+QFont badgeFont() { return theme::font(TextStyle::Caption, QFont::Medium); }
+
+QString addedText(const RowLineCounts &counts) { return u'+' + QLocale().toString(counts.added); }
+QString removedText(const RowLineCounts &counts) { return u'-' + QLocale().toString(counts.removed); }
+
+int countsWidth(const std::optional<RowLineCounts> &counts)
+{
+    if (!counts)
+        return 0;
+    const QFont font = captionDigits();
+    return keptext::advance(font, addedText(*counts)) + kCountsGap + keptext::advance(font, removedText(*counts));
+}
+
+int badgeSymbolSize() { return QFontMetrics(badgeFont()).ascent(); }
+
+QSize badgeSize(const QString &text, const QString &symbol)
+{
+    if (text.isEmpty())
+        return {};
+    const QFontMetrics metrics(badgeFont());
+    const int leading = symbol.isEmpty() ? 0 : badgeSymbolSize() + kBadgeSymbolGap;
+    return {2 * kBadgePadX + leading + keptext::advance(badgeFont(), text), metrics.height() + 2 * kBadgePadY};
+}
+
+void paintCounts(QPainter &painter, const QRect &rect, const RowLineCounts &counts)
+{
+    const QFont font = captionDigits();
+    painter.setFont(font);
+    const QString added = addedText(counts);
+    QRect part = rect;
+    part.setWidth(keptext::advance(font, added));
+    painter.setPen(chart::green());
+    keptext::draw(painter, part, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip, added, Qt::ElideNone);
+    part.moveLeft(part.right() + 1 + kCountsGap);
+    part.setRight(rect.right() + 1);
+    painter.setPen(chart::red());
+    keptext::draw(painter, part, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                  removedText(counts), Qt::ElideNone);
+}
+
 } // namespace
 
 RowControl RowControl::checkBox(const QModelIndex &index, int role, QString text, QString toolTip)
@@ -130,6 +188,22 @@ struct RowDelegate::Geometry
     QList<QRect> lines;
     QRect faces;
     QList<QRect> trailing;
+    //! A one-line row's parts.
+    QRect label;
+    QRect detailText;
+    QRect counts;
+    //! Whether the title or the detail was given less than its whole width: only then is it cut
+    //! with "…" (a text measured whole may take a pixel more on the screen it is drawn on).
+    bool titleCut = false;
+    bool detailCut = false;
+    struct SubLine
+    {
+        QRect time;
+        QRect text;
+        QRect counts;
+        bool textCut = false;
+    };
+    QList<SubLine> subLines;
 };
 
 //! A control of a row and where it is drawn.
@@ -256,8 +330,204 @@ QSize RowDelegate::controlSize(const RowControl &control) const
     return m_view->style()->sizeFromContents(type, &option, text, m_view);
 }
 
+RowDelegate::Geometry RowDelegate::oneLineLayout(const QRect &rowRect, const RowContent &content) const
+{
+    Geometry geometry;
+    const QRect inner = rowRect.adjusted(m_horizontalInset, m_verticalPadding, -m_horizontalInset, 0);
+    const QFontMetrics callout(calloutFont());
+    const int lineHeight = std::max({callout.height(), content.symbolDisc, content.symbolSize,
+                                     content.avatar ? content.avatarSize : 0});
+    const int lineTop = inner.top();
+    // Every text of the line stands on the title's baseline.
+    const int baseline = lineTop + (lineHeight - callout.height()) / 2 + callout.ascent();
+    const auto onBaseline = [baseline](int x, int width, const QFont &font) {
+        const QFontMetrics metrics(font);
+        return QRect(x, baseline - metrics.ascent(), width, metrics.height());
+    };
+    const auto centred = [lineTop, lineHeight](int x, QSize size) {
+        return QRect(QPoint(x, lineTop + (lineHeight - size.height()) / 2), size);
+    };
+
+    int left = inner.left();
+    if (content.avatar) {
+        geometry.avatar = centred(left, QSize(content.avatarSize, content.avatarSize));
+        left += std::max(content.avatarColumn, content.avatarSize);
+    }
+    if (!content.time.isEmpty()) {
+        const int width = std::max(content.timeWidth, QFontMetrics(timeFont()).horizontalAdvance(content.time));
+        geometry.time = QRect(left, lineTop, width, lineHeight);
+        left += width;
+    }
+    if (!content.symbol.isEmpty()) {
+        const int column = std::max(content.symbolColumn, content.symbolSize);
+        geometry.symbol = centred(left + (column - content.symbolSize) / 2, QSize(content.symbolSize, content.symbolSize));
+        left += column + kOneLineGap;
+    }
+
+    // The label, counts, capsule and controls keep their full size; the detail gives way first,
+    // then the title.
+    const int labelWidth = content.label.isEmpty() ? 0 : keptext::advance(labelFont(), content.label);
+    const int titleWidth = keptext::advance(calloutFont(), content.title);
+    const QFont detailFont = captionDigits();
+    const int detailWidth = content.detail.isEmpty() ? 0 : keptext::advance(detailFont, content.detail);
+    const int detailLeast = content.detail.isEmpty() ? 0 : QFontMetrics(detailFont).horizontalAdvance(QChar(u'…'));
+    const int counts = countsWidth(content.counts);
+    const QSize badge = badgeSize(content.pill, content.pillSymbol);
+    QList<QSize> controls;
+    int fixed = labelWidth + counts + badge.width();
+    int parts = int(!content.label.isEmpty()) + int(!content.title.isEmpty()) + int(!content.detail.isEmpty())
+        + int(content.counts.has_value()) + int(!content.pill.isEmpty());
+    for (const RowControl &control : content.trailing) {
+        // A symbol button on the line (a fold chevron) stands in a small square of its own.
+        controls.append(control.symbol.isEmpty() ? controlSize(control) : QSize(kOneLineSymbolButton, kOneLineSymbolButton));
+        fixed += controls.last().width();
+        ++parts;
+    }
+    const int room = std::max(0, inner.right() + 1 - left - fixed - std::max(0, parts - 1) * kOneLineGap);
+    const int titleShown = std::clamp(room - std::min(detailWidth, detailLeast), 0, titleWidth);
+    const int detailShown = std::clamp(room - titleShown, 0, detailWidth);
+
+    geometry.titleCut = titleShown < titleWidth;
+    geometry.detailCut = detailShown < detailWidth;
+    int x = left;
+    const auto advance = [&x](const QRect &rect) { x = rect.right() + 1 + kOneLineGap; };
+    if (!content.label.isEmpty()) {
+        geometry.label = onBaseline(x, labelWidth, labelFont());
+        advance(geometry.label);
+    }
+    geometry.title = geometry.titleText = onBaseline(x, titleShown, calloutFont());
+    if (!content.title.isEmpty())
+        advance(geometry.title);
+    if (!content.detail.isEmpty()) {
+        geometry.detail = geometry.detailText = onBaseline(x, detailShown, detailFont);
+        advance(geometry.detail);
+    }
+    if (content.counts) {
+        geometry.counts = onBaseline(x, counts, detailFont);
+        advance(geometry.counts);
+    }
+    if (!content.pill.isEmpty()) {
+        const QFontMetrics metrics(badgeFont());
+        geometry.pill = QRect(QPoint(x, baseline - metrics.ascent() - kBadgePadY), badge);
+        advance(geometry.pill);
+    }
+    for (const QSize &size : std::as_const(controls)) {
+        geometry.trailing.append(centred(x, size));
+        advance(geometry.trailing.last());
+    }
+
+    int top = lineTop + lineHeight + m_verticalPadding;
+    const QFontMetrics digits(calloutDigits());
+    for (const RowSubLine &line : content.subLines) {
+        const int lineBaseline = top + kSubLinePadding + callout.ascent();
+        const auto at = [lineBaseline](int px, int width, const QFont &font) {
+            const QFontMetrics metrics(font);
+            return QRect(px, lineBaseline - metrics.ascent(), width, metrics.height());
+        };
+        Geometry::SubLine sub;
+        int px = inner.left() + content.subLineIndent;
+        sub.time = at(px, std::max(kSubLineTimeWidth, digits.horizontalAdvance(line.time)), calloutDigits());
+        px = sub.time.right() + 1 + kOneLineGap;
+        const int lineCounts = countsWidth(line.counts);
+        const int textRoom = std::max(0, inner.right() + 1 - px - (line.counts ? lineCounts + kOneLineGap : 0));
+        const int textWidth = keptext::advance(calloutFont(), line.text);
+        sub.text = at(px, std::min(textWidth, textRoom), calloutFont());
+        sub.textCut = textWidth > textRoom;
+        px = sub.text.right() + 1 + kOneLineGap;
+        if (line.counts)
+            sub.counts = at(px, lineCounts, captionDigits());
+        geometry.subLines.append(sub);
+        top += callout.height() + 2 * kSubLinePadding;
+    }
+    return geometry;
+}
+
+QSize RowDelegate::oneLineSize(const RowContent &content) const
+{
+    const QFontMetrics callout(calloutFont());
+    const int lineHeight = std::max({callout.height(), content.symbolDisc, content.symbolSize,
+                                     content.avatar ? content.avatarSize : 0});
+    int width = 0;
+    if (content.avatar)
+        width += std::max(content.avatarColumn, content.avatarSize);
+    if (!content.time.isEmpty())
+        width += std::max(content.timeWidth, QFontMetrics(timeFont()).horizontalAdvance(content.time));
+    if (!content.symbol.isEmpty())
+        width += std::max(content.symbolColumn, content.symbolSize) + kOneLineGap;
+    // The title and the detail ask for no more than an ellipsis: they are cut to the row's width.
+    width += keptext::advance(labelFont(), content.label) + callout.horizontalAdvance(QChar(u'…'))
+        + countsWidth(content.counts) + badgeSize(content.pill, content.pillSymbol).width();
+    for (const RowControl &control : content.trailing)
+        width += (control.symbol.isEmpty() ? controlSize(control).width() : kOneLineSymbolButton) + kOneLineGap;
+    const int height = m_verticalPadding + lineHeight + m_verticalPadding
+        + int(content.subLines.size()) * (callout.height() + 2 * kSubLinePadding);
+    return {width + 2 * m_horizontalInset, height};
+}
+
+void RowDelegate::paintOneLine(QPainter *painter, const Geometry &geometry, const RowContent &shown,
+                               const QColor &secondary) const
+{
+    const QColor primary = theme::color(ThemeColor::TextPrimary);
+    const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (!shown.label.isEmpty()) {
+        painter->setFont(labelFont());
+        painter->setPen(primary);
+        keptext::draw(*painter, geometry.label, flags | Qt::TextDontClip, shown.label, Qt::ElideNone);
+    }
+    // A text given its whole width is drawn whole; one given less is cut.
+    const auto text = [painter, flags](const QRect &rect, const QString &shownText, bool cut) {
+        keptext::draw(*painter, rect, cut ? flags : flags | Qt::TextDontClip, shownText, cut ? Qt::ElideRight : Qt::ElideNone);
+    };
+    painter->setFont(calloutFont());
+    painter->setPen(primary);
+    text(geometry.title, outside::name(shown.title, outside::wholeName), geometry.titleCut);
+    if (!shown.detail.isEmpty()) {
+        painter->setFont(captionDigits());
+        painter->setPen(secondary);
+        text(geometry.detail, shown.detail, geometry.detailCut);
+    }
+    if (shown.counts)
+        paintCounts(*painter, geometry.counts, *shown.counts);
+    if (!shown.pill.isEmpty()) {
+        const QRect box = geometry.pill;
+        QColor fill = shown.pillColor;
+        fill.setAlphaF(shown.pillColor.alphaF() * 0.14f);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(QRectF(box), box.height() / 2.0, box.height() / 2.0);
+        int x = box.left() + kBadgePadX;
+        if (!shown.pillSymbol.isEmpty()) {
+            const int size = badgeSymbolSize();
+            painter->drawPixmap(QPoint(x, box.top() + (box.height() - size) / 2),
+                Symbols::pixmap(shown.pillSymbol, shown.pillColor, QSize(size, size), painter->device()->devicePixelRatioF()));
+            x += size + kBadgeSymbolGap;
+        }
+        painter->setFont(badgeFont());
+        painter->setPen(shown.pillColor);
+        keptext::draw(*painter, QRect(x, box.top(), box.right() + 1 - kBadgePadX - x, box.height()),
+                      flags | Qt::TextDontClip, shown.pill, Qt::ElideNone);
+        painter->restore();
+    }
+    for (qsizetype i = 0; i < shown.subLines.size() && i < geometry.subLines.size(); ++i) {
+        const RowSubLine &line = shown.subLines.at(i);
+        const Geometry::SubLine &where = geometry.subLines.at(i);
+        painter->setFont(calloutDigits());
+        painter->setPen(theme::color(ThemeColor::TextTertiary));
+        keptext::draw(*painter, where.time, flags | Qt::TextDontClip, line.time, Qt::ElideNone);
+        painter->setFont(calloutFont());
+        painter->setPen(primary);
+        text(where.text, outside::name(line.text, outside::wholeName), where.textCut);
+        if (line.counts)
+            paintCounts(*painter, where.counts, *line.counts);
+    }
+}
+
 RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent &content) const
 {
+    if (content.oneLine)
+        return oneLineLayout(rowRect, content);
     Geometry geometry;
     const QRect inner = rowRect.adjusted(m_horizontalInset, m_verticalPadding, -m_horizontalInset, -m_verticalPadding);
     const int titleHeight = QFontMetrics(m_view->font()).height();
@@ -348,10 +618,22 @@ QList<RowDelegate::Hit> RowDelegate::controls(const Geometry &geometry, const Ro
         picture.toolTip = content.avatarToolTip;
         hits.append({geometry.avatar, picture, true});
     }
-    if (content.titleRole != 0)
-        hits.append({geometry.titleText, RowControl::button(content.titleRole, true, QString()), true});
-    for (qsizetype i = 0; i < content.trailing.size(); ++i)
+    if (content.titleRole != 0) {
+        RowControl title = RowControl::button(content.titleRole, true, QString());
+        title.toolTip = content.titleToolTip;
+        hits.append({geometry.titleText, title, true});
+    }
+    for (qsizetype i = 0; i < content.trailing.size() && i < geometry.trailing.size(); ++i)
         hits.append({geometry.trailing.at(i), content.trailing.at(i)});
+    for (qsizetype i = 0; i < content.subLines.size() && i < geometry.subLines.size(); ++i) {
+        const RowSubLine &line = content.subLines.at(i);
+        if (line.role == 0)
+            continue;
+        RowControl text = RowControl::button(line.role, line.setTo, QString());
+        text.enabled = line.enabled;
+        text.toolTip = line.toolTip;
+        hits.append({geometry.subLines.at(i).text, text, true});
+    }
     return hits;
 }
 
@@ -409,8 +691,28 @@ QRect RowDelegate::partRect(const QRect &rowRect, const QModelIndex &index, Part
     case Part::Pill: return geometry.pill;
     case Part::Faces: return geometry.faces;
     case Part::FirstLine: return geometry.lines.value(0);
+    case Part::Label: return geometry.label;
+    case Part::Detail: return geometry.detailText;
+    case Part::Counts: return geometry.counts;
+    case Part::SubLineTime:
+    case Part::SubLineText:
+    case Part::SubLineCounts: return subLineRect(rowRect, index, 0, part);
     }
     return {};
+}
+
+QRect RowDelegate::subLineRect(const QRect &rowRect, const QModelIndex &index, int line, Part part) const
+{
+    const Geometry geometry = layout(rowRect, content(index));
+    if (line < 0 || line >= geometry.subLines.size())
+        return {};
+    const Geometry::SubLine &sub = geometry.subLines.at(line);
+    switch (part) {
+    case Part::SubLineTime: return sub.time;
+    case Part::SubLineText: return sub.text;
+    case Part::SubLineCounts: return sub.counts;
+    default: return {};
+    }
 }
 
 std::optional<RowDelegate::Hit> RowDelegate::controlAt(const Geometry &geometry, const RowContent &content,
@@ -440,7 +742,8 @@ void RowDelegate::paintControl(QPainter *painter, const QStyleOptionViewItem &it
     if (item.state.testFlag(QStyle::State_Active))
         option.state |= QStyle::State_Active;
     if (!control.symbol.isEmpty()) {
-        const int icon = m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view);
+        // The style's small icon, smaller in a frame too small for it with its margin.
+        const int icon = std::min(m_view->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, m_view), rect.height() - 6);
         Symbols::icon(control.symbol)
             .paint(painter, QRect(rect.center() - QPoint(icon / 2, icon / 2), QSize(icon, icon)), Qt::AlignCenter,
                 enabled ? QIcon::Normal : QIcon::Disabled);
@@ -484,6 +787,14 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
             Symbols::pixmap(shown.symbol,
                 shown.symbolColor.isValid() ? shown.symbolColor : theme::color(ThemeColor::TextSecondary),
                 geometry.symbol.size(), painter->device()->devicePixelRatioF()));
+
+    if (shown.oneLine) {
+        paintOneLine(painter, geometry, shown, secondary);
+        for (qsizetype i = 0; i < shown.trailing.size() && i < geometry.trailing.size(); ++i)
+            paintControl(painter, option, geometry.trailing.at(i), shown.trailing.at(i));
+        painter->restore();
+        return;
+    }
 
     const QRect titleRect = geometry.title;
     if (!shown.pill.isEmpty())
@@ -532,6 +843,8 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &ind
 
 QSize RowDelegate::contentSize(const RowContent &shown) const
 {
+    if (shown.oneLine)
+        return oneLineSize(shown);
     const QFontMetrics titleMetrics(m_view->font());
     int height = titleMetrics.height();
     // The texts are cut to the row's width, so they ask for no more than an ellipsis: a name
@@ -662,10 +975,18 @@ QSize RowListView::minimumSizeHint() const
 
 std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index)
 {
-    if (!m_rowMenu || !index.isValid())
+    return menuFor(index, visualRect(index).center());
+}
+
+std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index, const QPoint &pos)
+{
+    if ((!m_rowMenu && !m_rowMenuAt) || !index.isValid())
         return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    m_rowMenu(*menu, index);
+    if (m_rowMenuAt)
+        m_rowMenuAt(*menu, index, pos);
+    else
+        m_rowMenu(*menu, index);
     if (menu->actions().isEmpty())
         return nullptr;
     return menu;
@@ -674,8 +995,9 @@ std::unique_ptr<QMenu> RowListView::menuFor(const QModelIndex &index)
 void RowListView::contextMenuEvent(QContextMenuEvent *event)
 {
     // From the keyboard the menu is the current row's.
-    const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
-    if (std::unique_ptr<QMenu> menu = menuFor(index)) {
+    const bool mouse = event->reason() == QContextMenuEvent::Mouse;
+    const QModelIndex index = mouse ? indexAt(event->pos()) : currentIndex();
+    if (std::unique_ptr<QMenu> menu = mouse ? menuFor(index, event->pos()) : menuFor(index)) {
         const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
                                                                       : viewport()->mapToGlobal(visualRect(index).center());
         menu->exec(at);

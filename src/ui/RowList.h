@@ -56,6 +56,27 @@ struct RowControl
     static RowControl symbolButton(int role, QVariant setTo, QString symbol, QString toolTip);
 };
 
+//! Lines a change added and removed, drawn as "+12 -3" in green and red, never cut.
+struct RowLineCounts
+{
+    qint64 added = 0;
+    qint64 removed = 0;
+    friend bool operator==(const RowLineCounts &, const RowLineCounts &) = default;
+};
+
+//! A line beneath a one-line row (one commit of a run): a time in a column of its own, a text
+//! that is a control when `role` is set (a click writes `setTo` into it), and line counts.
+struct RowSubLine
+{
+    QString time;
+    QString text;
+    int role = 0;
+    QVariant setTo;
+    bool enabled = true;
+    QString toolTip;
+    std::optional<RowLineCounts> counts;
+};
+
 //! What a row shows, left to right: a leading control, a picture, a symbol, a title with an
 //! optional secondary line and further lines beneath it, and trailing controls.
 struct RowContent
@@ -102,6 +123,24 @@ struct RowContent
     QList<AvatarStack::Face> faces;
     int facesSize = 18;
     QList<RowControl> trailing;
+
+    //! Everything on one line, as a timeline's rows read: `label` in medium weight before the
+    //! title, then the detail in caption size (the first to give way when the row is short), the
+    //! counts, the capsule (led by `pillSymbol`) and the trailing controls, each at its full size
+    //! and 8 points apart; `subLines` beneath it, from `subLineIndent`. The picture and the symbol
+    //! then stand centred in columns `avatarColumn` and `symbolColumn` wide, the symbol on a disc
+    //! `symbolDisc` across. Lists that leave it off keep the two-line row.
+    bool oneLine = false;
+    QString label;
+    //! The title's tooltip (its whole text, for a title cut short); one-line rows only.
+    QString titleToolTip;
+    QString pillSymbol;
+    std::optional<RowLineCounts> counts;
+    QList<RowSubLine> subLines;
+    int subLineIndent = 0;
+    int avatarColumn = 0;
+    int symbolColumn = 0;
+    int symbolDisc = 0;
 };
 
 //! The pictures of a painted list: each asked of the avatar cache once (a failed load is not
@@ -176,8 +215,13 @@ public:
     //! Where a part of the row of `index` drawn in `rowRect` is drawn (the title: its text);
     //! an empty rectangle when the row has no such part.
     //! FirstLine: the first of the further lines beneath the detail.
-    enum class Part { Time, Symbol, Title, Pill, Faces, FirstLine };
+    //! Label, Detail, Counts: a one-line row's; SubLineTime, SubLineText, SubLineCounts: its first
+    //! line beneath (subLineRect gives any other).
+    enum class Part { Time, Symbol, Title, Pill, Faces, FirstLine, Label, Detail, Counts, SubLineTime, SubLineText, SubLineCounts };
     QRect partRect(const QRect &rowRect, const QModelIndex &index, Part part) const;
+    //! Where line `line` beneath a one-line row draws `part` (SubLineTime, SubLineText or
+    //! SubLineCounts); empty when there is no such line.
+    QRect subLineRect(const QRect &rowRect, const QModelIndex &index, int line, Part part) const;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -201,6 +245,9 @@ private:
     struct Geometry;
     struct Hit;
     Geometry layout(const QRect &rowRect, const RowContent &content) const;
+    Geometry oneLineLayout(const QRect &rowRect, const RowContent &content) const;
+    void paintOneLine(QPainter *painter, const Geometry &geometry, const RowContent &content, const QColor &secondary) const;
+    QSize oneLineSize(const RowContent &content) const;
     QSize controlSize(const RowControl &control) const;
     //! The controls of a row where they are drawn: its leading and trailing controls, and its
     //! picture and title where they are controls.
@@ -261,11 +308,18 @@ public:
 
     //! Gives rows a context menu; without one they have none.
     void setRowMenu(RowMenu menu) { m_rowMenu = std::move(menu); }
+    //! A context menu that depends on where in the row it is asked for (a row of several links):
+    //! `pos` is in the viewport, the row's centre when asked from the keyboard. It stands in for
+    //! the row menu.
+    using RowMenuAt = std::function<void(QMenu &menu, const QModelIndex &index, const QPoint &pos)>;
+    void setRowMenuAt(RowMenuAt menu) { m_rowMenuAt = std::move(menu); }
     //! For rows whose height follows the list's width (texts or chips that wrap): a change of
     //! width lays them out again, which a list flowing top to bottom does not do by itself.
     void setRowsFollowWidth(bool follow) { m_rowsFollowWidth = follow; }
     //! The context menu of the row of `index`, made afresh; null when it would be empty.
     std::unique_ptr<QMenu> menuFor(const QModelIndex &index);
+    //! The context menu asked for at `pos` (in the viewport) over the row of `index`.
+    std::unique_ptr<QMenu> menuFor(const QModelIndex &index, const QPoint &pos);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -282,5 +336,6 @@ private:
     Sizing m_sizing;
     int m_contentHeight = 0;
     RowMenu m_rowMenu;
+    RowMenuAt m_rowMenuAt;
     bool m_rowsFollowWidth = false;
 };

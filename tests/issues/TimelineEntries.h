@@ -22,9 +22,12 @@ inline QList<StandupItem> timelineEntries()
     pull.repo = QStringLiteral("acme/api");
     pull.author = QStringLiteral("ola");
     pull.createdAt = utc(2025, 3, 1, 8);
-    pull.commits = {WorkLogCommit{utc(2025, 3, 2, 9), std::nullopt, 0, 0, std::nullopt, QStringLiteral("First"), std::nullopt},
-                    WorkLogCommit{utc(2025, 3, 2, 10), std::nullopt, 0, 0, std::nullopt, QStringLiteral("Second"), std::nullopt},
-                    WorkLogCommit{utc(2025, 3, 2, 11), std::nullopt, 0, 0, std::nullopt, QStringLiteral("Third"), std::nullopt},
+    // The run's last commit has no address: its line opens nothing.
+    pull.commits = {WorkLogCommit{utc(2025, 3, 2, 9), std::nullopt, 12, 3, std::nullopt, QStringLiteral("First"),
+                                  QUrl(QStringLiteral("https://github.com/acme/api/commit/a1"))},
+                    WorkLogCommit{utc(2025, 3, 2, 10), std::nullopt, 1204, 0, std::nullopt, QStringLiteral("Second"),
+                                  QUrl(QStringLiteral("https://github.com/acme/api/commit/b2"))},
+                    WorkLogCommit{utc(2025, 3, 2, 11), std::nullopt, 0, 5, std::nullopt, QStringLiteral("Third"), std::nullopt},
                     WorkLogCommit{utc(2025, 3, 3, 11), std::nullopt, 0, 0, std::nullopt, QStringLiteral("Lone"), std::nullopt}};
     pull.reviews = {WorkLogReview{utc(2025, 3, 2, 12), QStringLiteral("kim"), QStringLiteral("APPROVED")}};
     issuetimeline::Sources sources;

@@ -85,8 +85,9 @@ TEST(TimelineListModel, RowsFollowTheOptions)
         const TimelineRow *commits = model.rowAt(model.index(2));
         ASSERT_NE(commits, nullptr);
         EXPECT_EQ(commits->item.kind, StandupItem::Kind::Commits);
-        // The row's time has a column of its own; the detail starts with the kind's words.
-        EXPECT_TRUE(commits->detail.startsWith(QStringLiteral("3 commits · api#7 · to "))) << commits->detail.toStdString();
+        // The row's time and the kind's words stand apart; the detail starts with the reference.
+        EXPECT_EQ(commits->label, QStringLiteral("3 commits"));
+        EXPECT_TRUE(commits->detail.startsWith(QStringLiteral("api#7 · to "))) << commits->detail.toStdString();
         EXPECT_FALSE(commits->detail.contains(timelineTimeText(commits->item.at))) << commits->detail.toStdString();
         EXPECT_EQ(model.index(1).data(timelineroles::Person).toString(), QStringLiteral("mara"));
         EXPECT_EQ(model.index(1).data(Qt::ToolTipRole).toString(), QStringLiteral("mara"));
@@ -144,6 +145,21 @@ TEST(TimelineListModel, WritingThePersonOrTheLinkAsksForItToBeOpened)
     EXPECT_EQ(people.at(0).at(0).toString(), QStringLiteral("mara"));
     ASSERT_EQ(links.count(), 1);
     EXPECT_EQ(links.at(0).at(0).toInt(), 0);
+
+    // A listed commit is opened by its position in the row; one out of range, or a row whose
+    // commits are not listed, opens nothing.
+    QSignalSpy commits(&model, &TimelineListModel::commitOpened);
+    EXPECT_TRUE(model.setData(model.index(2), 1, timelineroles::Commit));
+    EXPECT_FALSE(model.setData(model.index(2), 3, timelineroles::Commit));
+    EXPECT_FALSE(model.setData(model.index(2), -1, timelineroles::Commit));
+    EXPECT_FALSE(model.setData(model.index(0), 0, timelineroles::Commit));
+    TimelineListModel folded(timelineEntries(), {false, true});
+    QSignalSpy none(&folded, &TimelineListModel::commitOpened);
+    EXPECT_FALSE(folded.setData(folded.index(2), 0, timelineroles::Commit));
+    EXPECT_EQ(none.count(), 0);
+    ASSERT_EQ(commits.count(), 1);
+    EXPECT_EQ(commits.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(commits.at(0).at(1).toInt(), 1);
 }
 
 TEST(TimelineListModel, NewEntriesAreInsertedAndTheUnfoldedStayUnfolded)
@@ -215,9 +231,10 @@ TEST(TimelineWords, EachKindsLabelSymbolAndNotes)
         EXPECT_EQ(c.item.kindColorSlot(), c.slot) << c.label.toStdString();
     }
 
-    // The detail line: words, reference, notes, and a commit row's lines; the time has its column.
+    // The detail: the reference and the notes; the words, the time and the lines stand apart.
     const StandupItem lone = cases[4].item;
-    EXPECT_EQ(timelineDetail(lone, false), QStringLiteral("Committed · api#7 · on Fix the timeout · +4 -1"));
+    EXPECT_EQ(timelineDetail(lone, false), QStringLiteral("api#7 · on Fix the timeout"));
+    EXPECT_EQ(timelineDetail(lone, true), QStringLiteral("api#7"));
     StandupItem merged = cases[6].item;
     merged.kind = StandupItem::Kind::Merged;
     EXPECT_EQ(merged.detailNotes(false), QStringList{QStringLiteral("closes api#3")});

@@ -64,6 +64,7 @@ struct Setting
                               co_return WatchItems(items);
                           }};
 };
+using PanelSetting = Setting;
 
 TEST(TrayPanelViewTest, AllClearThenAReviewThatIsDismissed)
 {
@@ -261,3 +262,71 @@ TEST(TrayPanelViewTest, ALongDetailStaysOnOneLineCutWithAnEllipsis)
 }
 
 } // namespace
+
+// The review controls are small ones, side by side: "Review" until a review session exists, then
+// "Open Review".
+TEST(TrayPanelViewTest, TheReviewControlsAreSmallAndSayWhetherAReviewExists)
+{
+    struct Case
+    {
+        bool reviewing;
+        QString text;
+        QString toolTip;
+    };
+    for (const Case &c : {Case{false, QStringLiteral("Review"), QStringLiteral("Review with Claude")},
+                          Case{true, QStringLiteral("Open Review"), QString()}}) {
+        SCOPED_TRACE(c.text.toStdString());
+        PanelSetting setting;
+        if (c.reviewing) {
+            CodeSession session;
+            session.id = QUuid::createUuid();
+            session.issue.org = QStringLiteral("acme");
+            session.issue.repo = QStringLiteral("acme/api");
+            session.issue.number = 7;
+            session.issue.title = QStringLiteral("Faster sync");
+            session.createdAt = QDateTime::currentDateTimeUtc();
+            session.reviewOf = IssueReference{QStringLiteral("acme"), QStringLiteral("PR_7"), 7, QStringLiteral("Faster sync"),
+                                              QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))};
+            setting.sessions.addSession(session);
+        }
+        setting.items.reviewRequests = {request(QStringLiteral("PR_7"))};
+        TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+        async::runToCompletion(setting.watcher.checkNow());
+        panel.show();
+        QCoreApplication::processEvents();
+        auto *start = panel.findChild<QPushButton *>(QStringLiteral("startReview"));
+        auto *dismiss = panel.findChild<QToolButton *>(QStringLiteral("dismiss"));
+        ASSERT_TRUE(start && dismiss);
+        EXPECT_EQ(start->text(), c.text);
+        EXPECT_EQ(start->toolTip(), c.toolTip);
+        QPushButton regular(c.text);
+        EXPECT_LT(start->font().pointSizeF(), regular.font().pointSizeF());
+        EXPECT_LT(start->height(), regular.sizeHint().height());
+        EXPECT_GE(start->width(), start->fontMetrics().horizontalAdvance(c.text)) << "never cut";
+        EXPECT_EQ(dismiss->height(), start->height());
+        EXPECT_EQ(dismiss->geometry().left() - start->geometry().right() - 1, 4) << "side by side, 4 apart";
+    }
+}
+
+// A footer button is its symbol and title padded 8 across and 4 up and down, tinted under the pointer.
+TEST(TrayPanelViewTest, FooterButtonsArePaddedAndTintedUnderThePointer)
+{
+    PanelSetting setting;
+    TrayPanel panel(setting.watcher, setting.sessions, TrayPanel::Actions{});
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *open = panel.findChild<QPushButton *>(QStringLiteral("openMain"));
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->text(), QStringLiteral("Open Dovrin"));
+    EXPECT_EQ(open->font(), theme::font(TextStyle::Callout));
+    const QFontMetrics metrics(open->font());
+    EXPECT_GE(open->width(), open->iconSize().width() + metrics.horizontalAdvance(open->text()) + 2 * 8);
+    EXPECT_GE(open->height(), metrics.height() + 2 * 4);
+    // A corner of the padding, away from the rounded corner, shows the tint only under the pointer.
+    const QPoint padding(4, open->height() / 2);
+    const QColor still = open->grab().toImage().pixelColor(padding);
+    open->setAttribute(Qt::WA_UnderMouse, true);
+    const QColor hovered = open->grab().toImage().pixelColor(padding);
+    open->setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_NE(still, hovered);
+}

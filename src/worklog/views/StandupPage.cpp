@@ -720,7 +720,7 @@ void StandupPage::rebuild()
         if (!m_personRows) {
             m_personRows = new StandupRowsView(m_content);
             m_personRows->setRowsPerTurn(m_rowsPerTurn);
-            m_personRows->setLinks({m_stores.avatars, personActions(), m_environment.navigate});
+            m_personRows->setLinks({m_stores.avatars, personActions(), m_environment.navigate, m_environment.addOpenElsewhere});
         }
         m_personRows->setDay(working, std::move(rowsDay));
         m_rows->addWidget(m_personRows);
@@ -768,6 +768,7 @@ void StandupPage::showTeam(const Standup &shown, const QList<StandupEntry> &work
                                                  *m_stores.avatars, m_team);
             list->setObjectName(QStringLiteral("standupTimeline"));
             list->setNavigate(m_environment.navigate);
+            list->setOpenElsewhere(m_environment.addOpenElsewhere);
             column->addWidget(list);
         }
     }

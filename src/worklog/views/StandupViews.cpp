@@ -609,6 +609,7 @@ void StandupRowsView::advance(qsizetype budget)
             if (m_links.avatars) {
                 auto *items = new StandupTimelineList(m_day.org, standup::entryItems(entry), {shown.showCommits, false}, *m_links.avatars);
                 items->setNavigate(m_links.navigate);
+                items->setOpenElsewhere(m_links.addOpenElsewhere);
                 timeline = items;
             } else {
                 auto *label = new QLabel(workText(entry));

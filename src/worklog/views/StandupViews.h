@@ -197,6 +197,8 @@ public:
         AvatarCache *avatars = nullptr;
         PersonLinkActions actions;
         std::function<void(const DetailSelection &)> navigate;
+        //! The open-elsewhere items of the timelines' context menus; unset: none.
+        std::function<void(QMenu &menu, const DetailSelection &destination)> addOpenElsewhere = {};
     };
 
     explicit StandupRowsView(QWidget *parent = nullptr);
