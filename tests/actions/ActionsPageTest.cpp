@@ -27,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPushButton>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -445,6 +448,9 @@ TEST_F(ActionsPageTest, AWindowWithoutRunsSaysSoAndNothingCachedSaysItIsFetching
     EXPECT_EQ(page->message(), QStringLiteral("No workflow runs in last year."));
     EXPECT_FALSE(page->tiles()->isVisible());
     EXPECT_FALSE(page->showsLoadingSpinner()) << "nothing is being fetched for a window the history holds";
+    const QList<QLabel *> dimmed = page->summary()->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(dimmed.begin(), dimmed.end(), [&](const QLabel *label) { return label->text() == page->message(); }))
+        << "the sentence dims with the rest of the summary while a sync runs";
 
     m_store.clearCache();
     EXPECT_EQ(page->message(), QStringLiteral("Fetching workflow runs for last year, repo by repo."));

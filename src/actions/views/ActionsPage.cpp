@@ -426,24 +426,31 @@ ActionsPage::ActionsPage(ActionsStore &store, OrgConfigStore &configs, Preferenc
     m_guide = new ColumnGuideButton(actionsColumnGuide(), m_column);
     toolbar->addWidget(m_guide);
     m_layout->addLayout(toolbar);
+    // The summary: the failure banner, the sentence or the tiles, and what the figures miss; it
+    // dims as one while a sync runs.
+    m_summary = new QWidget(m_column);
+    m_summaryLayout = new QVBoxLayout(m_summary);
+    m_summaryLayout->setContentsMargins(0, 0, 0, 0);
+    m_summaryLayout->setSpacing(16);
     auto *messageRow = new QHBoxLayout;
     messageRow->setSpacing(8);
-    m_loadingSpinner = new Spinner(12, m_column);
+    m_loadingSpinner = new Spinner(12, m_summary);
     m_loadingSpinner->hide();
     messageRow->addWidget(m_loadingSpinner, 0, Qt::AlignVCenter);
-    m_message = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, m_column)->wrapping();
+    m_message = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary, m_summary)->wrapping();
     messageRow->addWidget(m_message, 1, Qt::AlignVCenter);
-    m_layout->addLayout(messageRow);
-    m_tiles = new TileGrid(m_column);
-    m_layout->addWidget(m_tiles);
-    m_coverage = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, m_column)->wrapping();
+    m_summaryLayout->addLayout(messageRow);
+    m_tiles = new TileGrid(m_summary);
+    m_summaryLayout->addWidget(m_tiles);
+    m_coverage = kit::label({}, TextStyle::Callout, ThemeColor::TextSecondary, m_summary)->wrapping();
     m_coverage->setObjectName(QStringLiteral("actionsCoverage"));
     m_coverage->hide();
-    m_layout->addWidget(m_coverage);
-    m_dimming = new QGraphicsOpacityEffect(m_tiles);
+    m_summaryLayout->addWidget(m_coverage);
+    m_layout->addWidget(m_summary);
+    m_dimming = new QGraphicsOpacityEffect(m_summary);
     m_dimming->setOpacity(1);
     kit::drawThroughOnlyWhenSeeThrough(m_dimming);
-    m_tiles->setGraphicsEffect(m_dimming);
+    m_summary->setGraphicsEffect(m_dimming);
     m_fade = new QPropertyAnimation(m_dimming, "opacity", this);
     m_fade->setDuration(200);
     m_fade->setEasingCurve(QEasingCurve::OutCubic);
@@ -724,8 +731,8 @@ bool ActionsPage::showState()
     if (error) {
         const QString prefix = history ? QStringLiteral("Refresh failed: ") : QStringLiteral("Couldn't load workflow runs: ");
         m_banner = new Banner(prefix + *error, QStringLiteral("exclamationmark.triangle.fill"), chart::red(),
-                              [this] { refresh(true); }, m_column);
-        m_layout->insertWidget(1, m_banner);
+                              [this] { refresh(true); }, m_summary);
+        m_summaryLayout->insertWidget(0, m_banner);
     }
     const bool hasRuns = m_metrics && !m_metrics->workflows.isEmpty();
     QString message;
@@ -749,8 +756,8 @@ bool ActionsPage::showState()
         m_coverage->setVisible(missing.has_value());
     }
     // The summary dims while a sync runs; an opacity effect, as a window's opacity holds only for
-    // top-level windows.
-    const double opacity = isUpdating() ? 0.5 : 1;
+    // top-level windows. The first fetch has nothing to dim: its loading row stays whole.
+    const double opacity = isUpdating() && history ? 0.5 : 1;
     if (m_fade->endValue().toDouble() != opacity || (m_fade->state() != QAbstractAnimation::Running && m_dimming->opacity() != opacity)) {
         m_fade->stop();
         m_fade->setStartValue(m_dimming->opacity());

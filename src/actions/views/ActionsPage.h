@@ -107,6 +107,8 @@ public:
     //! What the figures cover when the history does not reach the window's start; empty otherwise.
     QString coverage() const;
     Banner *banner() const { return m_banner; }
+    //! What dims while a sync runs: the banner, the sentence or the tiles.
+    QWidget *summary() const { return m_summary; }
     //! The attention rows (or the nothing-stands-out line), every one made now.
     QList<QWidget *> attentionItems();
     StatsTable *repositoriesTable() const { return m_repositories; }
@@ -166,6 +168,8 @@ private:
 
     QWidget *m_column = nullptr;
     QVBoxLayout *m_layout = nullptr;
+    QWidget *m_summary = nullptr;
+    QVBoxLayout *m_summaryLayout = nullptr;
     QLabel *m_message = nullptr;
     //! Beside the message while nothing is held yet and the runs are being fetched.
     QWidget *m_loadingSpinner = nullptr;
