@@ -10,6 +10,7 @@
 #include "ui/Spinner.h"
 
 #include <QHBoxLayout>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -99,6 +100,14 @@ AskOrgPage::AskOrgPage(AskConversations &store, QString org, QString displayName
     centre->addStretch();
     m_scroll->setWidget(content);
     layout->addWidget(m_scroll, 1);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) { glideTo(maximum); });
+    // The reader's own scroll (wheel, keys, dragging) ends the following.
+    connect(bar, &QScrollBar::actionTriggered, this, [this] {
+        m_followLast = false;
+        if (m_glide)
+            m_glide->stop();
+    });
     layout->addWidget(kit::divider());
 
     auto *input = new QWidget;
@@ -224,10 +233,33 @@ void AskOrgPage::rebuild()
 
     if (messages != m_shownMessages) {
         m_shownMessages = messages;
-        // Once the new layout has its size, the last message comes into view.
-        QTimer::singleShot(0, this, [this] { m_scroll->verticalScrollBar()->setValue(m_scroll->verticalScrollBar()->maximum()); });
+        // The last message glides into view, and keeps coming into view while the new layout
+        // settles (a reply's Markdown takes its height a turn or two later), until the reader
+        // scrolls for themselves.
+        m_followLast = messages > 0;
+        QTimer::singleShot(0, this, [this] { glideTo(m_scroll->verticalScrollBar()->maximum()); });
     }
     updateControls();
+}
+
+void AskOrgPage::glideTo(int value)
+{
+    if (!m_followLast)
+        return;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (m_glide && m_glide->state() == QAbstractAnimation::Running) {
+        m_glide->setEndValue(value);
+        return;
+    }
+    if (bar->value() == value)
+        return;
+    // A jump would lose the reader's place between their question and the reply under it.
+    m_glide = new QPropertyAnimation(bar, "value", bar);
+    m_glide->setObjectName(QStringLiteral("toLastMessage"));
+    m_glide->setDuration(250);
+    m_glide->setEasingCurve(QEasingCurve::OutCubic);
+    m_glide->setEndValue(value);
+    m_glide->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void AskOrgPage::updateControls()

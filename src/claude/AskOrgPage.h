@@ -3,12 +3,14 @@
 #include "claude/AskConversations.h"
 #include "metrics/MetricsWindow.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
 class QuestionField;
+class QPropertyAnimation;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -60,6 +62,8 @@ private:
     void ask(const QString &text);
     void rebuild();
     void updateControls();
+    //! Scrolls, animated, to `value` while the page follows its last message.
+    void glideTo(int value);
 
     AskConversations &m_store;
     QString m_org;
@@ -76,4 +80,7 @@ private:
     QStringList m_bubbles;
     QString m_error;
     qsizetype m_shownMessages = -1;
+    //! Since the number of messages changed, and until the reader scrolls.
+    bool m_followLast = false;
+    QPointer<QPropertyAnimation> m_glide;
 };

@@ -19,12 +19,15 @@
 #include "ui/Pill.h"
 #include "ui/RelativeDateText.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 class AvatarCache;
 class DetailStore;
@@ -141,6 +144,51 @@ void IssueFactsGrid::layoutCells(bool force)
         m_grid->removeWidget(cell);
     for (int i = 0; i < m_cells.size(); ++i)
         m_grid->addWidget(m_cells[i], i / columns, i % columns, Qt::AlignLeading | Qt::AlignTop);
+}
+
+// --- Label chips --------------------------------------------------------------------------------
+
+IssueLabelChip::IssueLabelChip(QString text, QWidget *parent)
+    : QWidget(parent)
+    , m_text(std::move(text))
+{
+    setObjectName(QStringLiteral("issueLabel"));
+    setFont(theme::font(TextStyle::Caption));
+    // The row of chips never wraps: each keeps its whole name.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor IssueLabelChip::fillColor()
+{
+    return theme::color(ThemeColor::TextQuaternary);
+}
+
+QSize IssueLabelChip::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    return {int(std::ceil(metrics.horizontalAdvance(m_text))) + padding.left() + padding.right(),
+            int(std::ceil(metrics.height())) + padding.top() + padding.bottom()};
+}
+
+void IssueLabelChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(rect());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter.setPen(theme::color(ThemeColor::TextPrimary));
+    painter.setFont(font());
+    // Drawn as given: a label's name is never interpreted.
+    painter.drawText(rect().marginsRemoved(padding), Qt::AlignCenter | Qt::TextSingleLine, m_text);
+}
+
+void IssueLabelChip::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
 }
 
 // --- The window ---------------------------------------------------------------------------------
@@ -392,7 +440,7 @@ void IssueWindow::rebuildHeader(const Shown &shown)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(theme::spacing::compact);
         for (const QString &name : shown.record->labels) {
-            auto *chip = new Pill(name, theme::color(ThemeColor::TextSecondary), m_labelRow);
+            auto *chip = new IssueLabelChip(name, m_labelRow);
             row->addWidget(chip, 0, Qt::AlignVCenter);
             m_labels.append(chip);
         }

@@ -8,6 +8,7 @@
 #include "issues/WorkLogRecords.h"
 
 #include <QList>
+#include <QMargins>
 #include <QTimeZone>
 #include <QWidget>
 
@@ -56,6 +57,31 @@ private:
     QList<issuewindow::Fact> m_facts;
     QList<QWidget *> m_cells;
     int m_columns = 0;
+};
+
+//! One of the issue's labels under its header: the name in the caption font, in the primary text
+//! colour, on a capsule in the faint quaternary fill. Unlike a label chip elsewhere it ignores the
+//! label's own colour, so a row of them reads as quiet facts beside the state pill.
+class IssueLabelChip final : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit IssueLabelChip(QString text, QWidget *parent = nullptr);
+
+    const QString &text() const { return m_text; }
+    static QColor fillColor();
+    //! Around the text: 7 points either side, 2 above and below.
+    static constexpr QMargins padding{7, 2, 7, 2};
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    QString m_text;
 };
 
 //! One issue in depth, in its own window or as a page: a header with its state, the facts of its
@@ -120,7 +146,7 @@ public:
     //! Null without a record.
     IssueFactsGrid *factsGrid() const { return m_facts; }
     //! The label chips; empty without a record or labels.
-    const QList<Pill *> &labelChips() const { return m_labels; }
+    const QList<IssueLabelChip *> &labelChips() const { return m_labels; }
     IssueTimelineSection *timeline() const { return m_timeline; }
     //! Null when no board move is listed.
     SectionHeader *boardStatusHeader() const { return m_boardHeader; }
@@ -173,7 +199,7 @@ private:
     ItemHeader *m_header = nullptr;
     IssueFactsGrid *m_facts = nullptr;
     QWidget *m_labelRow = nullptr;
-    QList<Pill *> m_labels;
+    QList<IssueLabelChip *> m_labels;
     IssueTimelineSection *m_timeline = nullptr;
     QWidget *m_recordSections = nullptr;
     SectionHeader *m_boardHeader = nullptr;

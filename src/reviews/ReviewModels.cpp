@@ -33,7 +33,7 @@ QList<SessionTranscript::Finding> openFindings(const QList<SessionTranscript::Fi
 {
     QList<SessionTranscript::Finding> out;
     for (const SessionTranscript::Finding &finding : findings) {
-        const std::optional<ReviewDraft::Decision> decision = draft.decision(finding.key());
+        const std::optional<ReviewDraft::Decision> decision = draft.decision(finding.decisionKey());
         if (!decision || !decision->isDismissed())
             out.append(finding);
     }

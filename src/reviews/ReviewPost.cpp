@@ -40,7 +40,7 @@ Partition partition(const std::optional<SessionTranscript::ReviewResult> &review
     Partition out;
     if (review) {
         for (const SessionTranscript::Finding &finding : review->findings) {
-            const std::optional<ReviewDraft::Decision> decision = draft.decision(finding.key());
+            const std::optional<ReviewDraft::Decision> decision = draft.decision(finding.decisionKey());
             if (decision && decision->isDismissed())
                 continue;
             const bool edited = decision && decision->isEdited();

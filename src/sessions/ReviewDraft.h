@@ -57,7 +57,7 @@ struct ReviewDraft
             json::field("body", &Comment::body)};
     };
 
-    //! Under each finding's key (SessionTranscript::Finding::key()).
+    //! Under each finding's key (SessionTranscript::Finding::decisionKey()).
     QMap<QString, Decision> decisions;
     //! In the order they were added.
     QList<Comment> comments;

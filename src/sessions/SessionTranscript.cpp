@@ -47,7 +47,7 @@ std::optional<SessionTranscript::Event> SessionTranscript::pendingToolEvent() co
     return std::nullopt;
 }
 
-QString SessionTranscript::Finding::key() const
+QString SessionTranscript::Finding::decisionKey() const
 {
     constexpr int keptCharacters = 60;
     QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, comment);

@@ -104,7 +104,7 @@ struct SessionTranscript
         //! What ties the user's decision to the finding: the path, ":", the line ("0" without one),
         //! ":", and the first 60 characters of the comment as the user sees them (graphemes, so a
         //! letter with a combining accent counts once). Findings with equal keys share a decision.
-        QString key() const;
+        QString decisionKey() const;
 
         friend bool operator==(const Finding &, const Finding &) = default;
 

@@ -483,8 +483,9 @@ void TimeOffCalendarView::refreshHeader()
     if (QAbstractButton *button = m_scales->button(int(m_scale)))
         button->setChecked(true);
     if (m_personPicker) {
-        const int index = m_focus ? m_personPicker->findData(*m_focus) : 0;
-        m_personPicker->setCurrentIndex(std::max(0, index));
+        // A focus on someone who has left the people names no one: "Everyone" would claim rows
+        // that are not shown.
+        m_personPicker->setCurrentIndex(m_focus ? m_personPicker->findData(*m_focus) : 0);
     }
     m_hint->setText(m_scale == CalendarScale::Year
                         ? QStringLiteral("Darker days have more people off. Hover a day for who; click to pick, "

@@ -10,7 +10,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -128,6 +131,37 @@ TEST_F(AskOrgPageTest, AShortQuestionStaysOnOneLineAndALongOneWrapsShortOfTheEdg
     const QWidget *row = bubble->parentWidget();
     EXPECT_GE(bubble->x(), 80);
     EXPECT_LE(bubble->geometry().right(), row->width());
+}
+
+TEST_F(AskOrgPageTest, TheLastMessageComesIntoViewUntilTheReaderScrolls)
+{
+    fake.setReply(QByteArray("A long answer that runs on. ").repeated(40));
+    page.resize(700, 360);
+    page.show();
+    QScrollBar *bar = page.findChild<QScrollArea *>()->verticalScrollBar();
+    // Each glide is run to its end at once, so nothing here waits on a clock.
+    const auto settle = [bar] {
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            for (auto *glide : bar->findChildren<QPropertyAnimation *>(QStringLiteral("toLastMessage")))
+                if (glide->state() == QAbstractAnimation::Running)
+                    glide->setCurrentTime(glide->duration());
+        }
+    };
+    for (const char *question : {"First?", "Second?", "Third?"}) {
+        page.questionField()->setText(QString::fromLatin1(question));
+        page.askButton()->click();
+        ASSERT_TRUE(idle());
+        settle();
+    }
+    ASSERT_GT(bar->maximum(), 0) << "the conversation is taller than the page";
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the last reply's bottom edge is in view";
+
+    // Once the reader scrolls back, a change of the page's size leaves their place alone.
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    page.resize(640, 340);
+    settle();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(AskOrgPageTest, TheQuestionGrowsFromOneLineToSixAndReturnSendsIt)

@@ -24,13 +24,17 @@
 #include "support/ScopedEnvironment.h"
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
+#include "platform/Theme.h"
 #include "ui/Pill.h"
 
 #include "support/DigitsOfOneWidth.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDesktopServices>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -143,6 +147,13 @@ TEST_F(IssueWindowTest, AnOpenIssueShowsItsPillFactsAndLabels)
     EXPECT_EQ(factLabels(*view), (QStringList{"Created", "Opened by"}));
     ASSERT_EQ(view->labelChips().size(), 2);
     EXPECT_EQ(view->labelChips()[1]->text(), QStringLiteral("p1"));
+    // A chip is its name in the caption font on the quaternary fill, padded 7 by 2 points.
+    const IssueLabelChip *chip = view->labelChips()[0];
+    EXPECT_TRUE(chip->font() == theme::font(TextStyle::Caption)) << chip->font().toString().toStdString();
+    EXPECT_EQ(IssueLabelChip::fillColor(), theme::color(ThemeColor::TextQuaternary));
+    const QFontMetricsF metrics(chip->font());
+    EXPECT_EQ(chip->sizeHint().width(), int(std::ceil(metrics.horizontalAdvance(QStringLiteral("bug")))) + 14);
+    EXPECT_EQ(chip->sizeHint().height(), int(std::ceil(metrics.height())) + 4);
     EXPECT_EQ(view->boardStatusHeader(), nullptr);
     EXPECT_EQ(view->linkedPullRequestsHeader(), nullptr);
 }

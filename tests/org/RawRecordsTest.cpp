@@ -79,6 +79,25 @@ QDateTime at(const char *iso)
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
 }
 
+TEST(RawActor, IsAPersonOnlyWithALoginAndNeverHasAName)
+{
+    struct Case
+    {
+        const char *json;
+        std::optional<Person> person;
+    };
+    const Case cases[] = {
+        {R"({"login":"ana","avatarUrl":"https://avatars.example/ana"})",
+         Person{QStringLiteral("ana"), std::nullopt, QUrl(QStringLiteral("https://avatars.example/ana"))}},
+        {R"({"login":"ben"})", Person{QStringLiteral("ben"), std::nullopt, std::nullopt}},
+        {R"({"login":"cleo","avatarUrl":null})", Person{QStringLiteral("cleo"), std::nullopt, std::nullopt}},
+        {R"({})", std::nullopt},                                          // a team asked for review
+        {R"({"avatarUrl":"https://avatars.example/team"})", std::nullopt}, // an actor without a login
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(json::decode<RawActor>(QByteArray(c.json)).person(), c.person) << c.json;
+}
+
 TEST(RawPullRequest, ConvertsFieldByField)
 {
     const PullRequest pr = decode<RawPullRequest>(pullRequestNode()).pullRequest();

@@ -56,7 +56,7 @@ TEST(ReviewerStandIn, EndsItsReplyWithTheFindings)
     EXPECT_EQ(result->summary, QStringLiteral("Solid change."));
     EXPECT_EQ(result->verdict, QStringLiteral("request_changes"));
     ASSERT_EQ(result->findings.size(), 1);
-    EXPECT_EQ(result->findings.first().key(), QStringLiteral("src/io.c:2:Check the read"));
+    EXPECT_EQ(result->findings.first().decisionKey(), QStringLiteral("src/io.c:2:Check the read"));
     EXPECT_EQ(result->findings.first().suggestion, QStringLiteral("if (n < 0) return;"));
     ASSERT_FALSE(transcript.summary().events.isEmpty());
     EXPECT_EQ(transcript.summary().events[1].text, QStringLiteral("gh pr diff 42"));

@@ -42,8 +42,8 @@ TEST(ReviewFiles, TheGeneralRowThenEachFileWithItsOpenFindings)
         finding(QStringLiteral("top.c"), 1, QStringLiteral("dismissed"), QStringLiteral("blocker")),
     };
     ReviewDraft draft;
-    draft.decisions.insert(findings[6].key(), ReviewDraft::Decision::dismissed());
-    draft.decisions.insert(findings[4].key(), ReviewDraft::Decision::dismissed());
+    draft.decisions.insert(findings[6].decisionKey(), ReviewDraft::Decision::dismissed());
+    draft.decisions.insert(findings[4].decisionKey(), ReviewDraft::Decision::dismissed());
     draft.comments.append({QUuid::createUuid(), QStringLiteral("top.c"), 1, false, QStringLiteral("mine")});
 
     ReviewFilesModel model;

@@ -163,7 +163,7 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     EXPECT_EQ(files->index(1).data(reviews::ReviewFilesModel::BadgeColorRole).value<QColor>(), reviews::color(reviews::Tint::secondary));
     EXPECT_TRUE(major->restoreButton()->isVisible());
     EXPECT_FALSE(major->suggestionLabel()->isVisible());
-    EXPECT_TRUE(m_store.session(m_session.id)->reviewDraft->decision(major->finding().key())->isDismissed());
+    EXPECT_TRUE(m_store.session(m_session.id)->reviewDraft->decision(major->finding().decisionKey())->isDismissed());
 
     // An own comment on the removed row keeps its old-side line.
     diff->openEditor(1);

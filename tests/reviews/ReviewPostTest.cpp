@@ -51,8 +51,8 @@ TEST(ReviewPartition, PlacesFindingsByTheNewSideLinesTheDiffShows)
     const Finding edited = finding(QStringLiteral("src/io.c"), 11, QStringLiteral("Rename"), QStringLiteral("int count;"));
 
     ReviewDraft draft;
-    draft.decisions.insert(dismissed.key(), ReviewDraft::Decision::dismissed());
-    draft.decisions.insert(edited.key(), ReviewDraft::Decision::edited(QStringLiteral("Rename it to count")));
+    draft.decisions.insert(dismissed.decisionKey(), ReviewDraft::Decision::dismissed());
+    draft.decisions.insert(edited.decisionKey(), ReviewDraft::Decision::edited(QStringLiteral("Rename it to count")));
     const QUuid first = QUuid::createUuid();
     draft.comments.append({first, QStringLiteral("src/io.c"), 10, true, QStringLiteral("Why was this removed?")});
     draft.comments.append({QUuid::createUuid(), QStringLiteral("src/io.c"), 10, false, QStringLiteral("Second on the line")});

@@ -44,7 +44,7 @@ TEST(FindingKey, CountsWhatTheUserSeesAsCharacters)
         {finding(QStringLiteral("a"), 1, QString()), QStringLiteral("a:1:")},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.finding.key(), c.key) << c.key.toStdString();
+        EXPECT_EQ(c.finding.decisionKey(), c.key) << c.key.toStdString();
 }
 
 TEST(ReviewDecision, ReadsOneCaseAndRefusesEveryOtherShape)

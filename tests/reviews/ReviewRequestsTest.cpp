@@ -270,7 +270,7 @@ TEST(FindingCardTest, EditsDismissalsAndRestores)
         card.editor()->setPlainText(step.saved);
         card.save();
         EXPECT_FALSE(card.isEditing());
-        EXPECT_EQ(reviews::draftOf(store, session.id).decision(finding.key()), step.decision) << step.saved.toStdString();
+        EXPECT_EQ(reviews::draftOf(store, session.id).decision(finding.decisionKey()), step.decision) << step.saved.toStdString();
     }
     // "Edit" starts from the earlier edit.
     card.edit();

@@ -1195,6 +1195,17 @@ TEST_F(TimeOffViewsTest, ScalesNavigationAndWeekRows)
     Q_EMIT view.personPicker()->activated(view.personPicker()->currentIndex());
     EXPECT_EQ(view.shownPeople(), QList<Person>{bob});
     EXPECT_FALSE(view.holidaysButton()->isEnabled()) << "no region anywhere";
+
+    // Bob leaves: the focus stays on him, so no one shows and the picker names no one (not
+    // "Everyone") until "Everyone" is chosen; adding still works from the people there are.
+    view.setPeople({ann});
+    EXPECT_TRUE(view.shownPeople().isEmpty());
+    EXPECT_EQ(view.personPicker()->currentIndex(), -1);
+    EXPECT_TRUE(view.addButton()->isEnabled());
+    view.personPicker()->setCurrentIndex(0);
+    Q_EMIT view.personPicker()->activated(0);
+    EXPECT_EQ(view.shownPeople(), QList<Person>{ann});
+    EXPECT_EQ(view.personPicker()->currentText(), QStringLiteral("Everyone"));
 }
 
 

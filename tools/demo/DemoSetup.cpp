@@ -109,7 +109,7 @@ int demoReview(const QStringList &arguments)
                                                                QStringLiteral("comment"), {major, nit, general}};
     });
     ReviewDraft draft;
-    draft.decisions.insert(nit.key(), ReviewDraft::Decision::dismissed());
+    draft.decisions.insert(nit.decisionKey(), ReviewDraft::Decision::dismissed());
     draft.comments.append({QUuid::createUuid(), path, 1, false, QStringLiteral("Could this be shared with the other reader?")});
     draft.posted = QUrl(pull.url.toString() + QStringLiteral("#pullrequestreview-1"));
     draft.postedAt = QDateTime::currentDateTimeUtc().addSecs(-600);

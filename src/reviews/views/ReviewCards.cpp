@@ -44,9 +44,9 @@ void setDecision(SessionStore &store, const QUuid &session, const SessionTranscr
 {
     ReviewDraft draft = store.reviewDrafts().value(session);
     if (decision)
-        draft.decisions.insert(finding.key(), *decision);
+        draft.decisions.insert(finding.decisionKey(), *decision);
     else
-        draft.decisions.remove(finding.key());
+        draft.decisions.remove(finding.decisionKey());
     store.setReviewDraft(session, draft);
 }
 
@@ -164,7 +164,7 @@ FindingCard::FindingCard(SessionStore &store, const QUuid &session, SessionTrans
 
 std::optional<ReviewDraft::Decision> FindingCard::decision() const
 {
-    return draftOf(m_store, m_session).decision(m_finding.key());
+    return draftOf(m_store, m_session).decision(m_finding.decisionKey());
 }
 
 bool FindingCard::isDismissed() const
