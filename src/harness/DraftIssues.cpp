@@ -257,9 +257,9 @@ void DraftIssuesModel::applyReply(const DraftReply &reply)
     Q_EMIT changed();
 }
 
-QCoro::Task<> DraftIssuesModel::askClaude(claude::ClaudeRunner &runner)
+QCoro::Task<> DraftIssuesModel::askClaude(claude::ClaudeRunner &runner, CancellationToken token)
 {
-    return askClaude([&runner](claude::RunRequest request) { return runner.run(std::move(request)); });
+    return askClaude([&runner, token](claude::RunRequest request) { return runner.run(std::move(request), token); });
 }
 
 QCoro::Task<> DraftIssuesModel::askClaude(Drafter drafter)

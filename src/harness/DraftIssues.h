@@ -126,7 +126,8 @@ public:
     void setStatus(QString status);
 
     //! Asks Claude once for the drafts; the reply replaces the drafts and may set the new parent.
-    QCoro::Task<> askClaude(claude::ClaudeRunner &runner);
+    //! Cancelling `token` stops Claude; the asking then ends without a word.
+    QCoro::Task<> askClaude(claude::ClaudeRunner &runner, CancellationToken token = {});
     //! Who the drafts are asked of: Claude through a runner, or a stand-in.
     using Drafter = std::function<QCoro::Task<QString>(claude::RunRequest)>;
     //! The same, asking `drafter`. Any failure ends the asking with its sentence in the status.

@@ -91,6 +91,7 @@ DraftIssuesSheet::Row draftEditors(const DraftIssue &draft, const QStringList &r
     auto *box = row.editors = new QWidget(parent);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 6, 0, 6);
+    column->setSpacing(6);
     QList<QWidget *> editors;
     auto *line = new QHBoxLayout;
     if (!isParent) {
@@ -286,6 +287,11 @@ DraftIssuesSheet::DraftIssuesSheet(DraftIssuesModel &model, Creation creation, Q
     rebuild();
 }
 
+DraftIssuesSheet::~DraftIssuesSheet()
+{
+    m_asking.cancel();
+}
+
 QString DraftIssuesSheet::headerText() const
 {
     return m_count->text();
@@ -392,12 +398,22 @@ void DraftIssuesSheet::rebuild()
 
 void DraftIssuesSheet::confirm()
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Create these issues on GitHub?"),
-                    m_model.confirmationMessage(bool(m_creation.boardAdd)), QMessageBox::Cancel, this);
-    QPushButton *create = box.addButton(QStringLiteral("Create Issues"), QMessageBox::AcceptRole);
-    box.exec();
-    if (box.clickedButton() == create)
-        createConfirmed();
+    if (m_confirmation && m_confirmation->isVisible())
+        return;
+    const QString question = QStringLiteral("Create these issues on GitHub?");
+    auto *box = new QMessageBox(QMessageBox::Question, question, question, QMessageBox::Cancel, this);
+    // The question heads the box itself as well: where no window manager draws a title bar, the
+    // window title alone would go unseen.
+    box->setInformativeText(m_model.confirmationMessage(bool(m_creation.boardAdd)));
+    QPushButton *create = box->addButton(QStringLiteral("Create Issues"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, create](QAbstractButton *clicked) {
+        if (clicked == create)
+            createConfirmed();
+    });
+    m_confirmation = box;
+    box->open();
 }
 
 void DraftIssuesSheet::createConfirmed()

@@ -3,6 +3,7 @@
 #include "harness/DraftIssues.h"
 
 #include <QDialog>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <functional>
@@ -29,6 +30,11 @@ public:
     };
 
     DraftIssuesSheet(DraftIssuesModel &model, Creation creation, QWidget *parent = nullptr);
+    //! Stops the asking: Claude is not left reading for a sheet that is gone.
+    ~DraftIssuesSheet() override;
+
+    //! The asking belongs to the sheet: this token is cancelled when the sheet goes.
+    CancellationToken asking() const { return m_asking; }
 
     DraftIssuesModel &model() const { return m_model; }
     //! "Create 3 Issues", or "Creating".
@@ -41,6 +47,8 @@ public:
     //! "Issues for " and the document's title, on one line.
     QString titleText() const;
     QWidget *spinner() const;
+    //! "Create these issues on GitHub?", while it is up after the right footer button.
+    QMessageBox *confirmation() const { return m_confirmation; }
     //! Makes the issues without asking first, as "Create Issues" in the confirmation does.
     void createConfirmed();
 
@@ -60,6 +68,8 @@ private:
 
     DraftIssuesModel &m_model;
     Creation m_creation;
+    CancellationToken m_asking;
+    QPointer<QMessageBox> m_confirmation;
     class PathLabel *m_title = nullptr;
     class Spinner *m_spinner = nullptr;
     QLabel *m_working = nullptr;

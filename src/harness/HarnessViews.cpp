@@ -267,7 +267,7 @@ void registerViews(Shell &context)
             });
             sheet->open();
             if (runner)
-                async::detach(model->askClaude(*runner), lcHarness(), QStringLiteral("drafting issues"));
+                async::detach(model->askClaude(*runner, sheet->asking()), lcHarness(), QStringLiteral("drafting issues"));
             else
                 model->setStatus(claude::notInstalledSentence);
         });

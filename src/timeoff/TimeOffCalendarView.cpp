@@ -22,6 +22,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
@@ -508,7 +509,7 @@ bool TimeOffCalendarView::addTimeOff(const std::optional<QDateTime> &day, const 
         return false;
     m_adding = made;
     if (m_env.openAbsence)
-        m_sheet = m_env.openAbsence(m_org, made->absence, made->person, m_people, this);
+        followSheet(m_env.openAbsence(m_org, made->absence, made->person, m_people, this));
     return true;
 }
 
@@ -516,7 +517,23 @@ void TimeOffCalendarView::editAbsence(const Person &person, const Absence &absen
 {
     m_adding = teamcalendar::NewTimeOff{QUuid::createUuid(), person, absence, false};
     if (m_env.openAbsence)
-        m_sheet = m_env.openAbsence(m_org, absence, person, {}, this);
+        followSheet(m_env.openAbsence(m_org, absence, person, {}, this));
+}
+
+void TimeOffCalendarView::followSheet(QWidget *sheet)
+{
+    m_sheet = sheet;
+    if (!sheet)
+        return;
+    // The record lives as long as its sheet: saved or cancelled, the next request starts afresh.
+    // A sheet that a later request replaced ends nothing.
+    const auto closed = [this, sheet] {
+        if (!m_sheet || m_sheet == sheet)
+            m_adding.reset();
+    };
+    if (auto *dialog = qobject_cast<QDialog *>(sheet))
+        connect(dialog, &QDialog::finished, this, closed);
+    connect(sheet, &QObject::destroyed, this, closed);
 }
 
 void TimeOffCalendarView::approveAbsence(const Person &person, const Absence &absence)

@@ -264,6 +264,8 @@ protected:
 
 private:
     void rebuild();
+    //! Keeps the open sheet; `adding` ends when it closes.
+    void followSheet(QWidget *sheet);
     void refreshHeader();
     void fillHolidaysMenu();
     void loadHolidays();

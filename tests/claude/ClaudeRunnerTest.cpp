@@ -54,30 +54,6 @@ int modeOf(const QString &path)
     return static_cast<int>(info.st_mode & 0777);
 }
 
-// Whether a process is gone: no such process, or a zombie nobody has reaped yet.
-bool isGoneNow(const QString &pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype close = text.lastIndexOf(')');
-    return close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
-}
-
-// A killed process takes a moment to die after kill() returns, longer on a busy machine: look
-// again until a generous deadline.
-bool isGone(const QString &pid)
-{
-    const QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!isGoneNow(pid)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(10);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST(ClaudeWords, WorkspaceNamesKeepOnlyAsciiLettersDigitsAndHyphens)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -83,4 +84,28 @@ bool turnUntil(Predicate done)
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
+}
+
+// Whether a process is gone: no such process, or a zombie nobody has reaped yet.
+inline bool isGoneNow(const QString &pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close >= 0 && text.size() > close + 2 && text.at(close + 2) == 'Z';
+}
+
+// A killed process takes a moment to die after kill() returns, longer on a busy machine: look
+// again until a generous deadline.
+inline bool isGone(const QString &pid)
+{
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!isGoneNow(pid)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
 }

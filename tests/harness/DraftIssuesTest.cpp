@@ -32,11 +32,14 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QJsonDocument>
+
+#include <memory>
 
 namespace {
 
@@ -367,6 +370,32 @@ TEST(DraftIssues, TheStandInClaudeDraftsOneIssuePerOpenStep)
     EXPECT_EQ(model.drafts().size(), 2) << "a reply that does not decode leaves the drafts";
 }
 
+// The asking belongs to the sheet: closing it stops Claude, and the stop is no failure to show.
+TEST(DraftIssues, ClosingTheSheetStopsClaudeReading)
+{
+    FakeClaude fake;
+    fake.setMode("hang");
+    claude::ClaudeRunner runner({.connectCommand = [] { return std::optional<QString>(); },
+                                 .model = [] { return std::optional<QString>(); }});
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n- [ ] Add a cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs}, QUrl());
+    auto sheet = std::make_unique<DraftIssuesSheet>(model, DraftIssuesSheet::Creation{});
+    QCoro::Task<> asking = model.askClaude(runner, sheet->asking());
+    ASSERT_TRUE(turnUntil([&] { return !fake.pids().isEmpty(); }));
+    const QStringList pids = fake.pids().split(u' ');
+    ASSERT_EQ(pids.size(), 2);
+    EXPECT_FALSE(isGoneNow(pids[0])) << "Claude is reading while the sheet is up";
+    EXPECT_TRUE(model.working());
+
+    sheet.reset();
+    async::runToCompletion(std::move(asking));
+    EXPECT_TRUE(isGone(pids[0]));
+    EXPECT_TRUE(isGone(pids[1])) << "and so is everything it started";
+    EXPECT_FALSE(model.working());
+    EXPECT_EQ(model.status(), QString()) << "a stop says nothing";
+    EXPECT_TRUE(model.drafts().isEmpty());
+}
+
 // Whatever the drafter fails with, the asking ends with a sentence and the drafts stay as they were.
 TEST(DraftIssues, AFailureOfAnyTypeEndsTheAskingWithASentence)
 {
@@ -527,7 +556,22 @@ TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
     ASSERT_TRUE(m_sim.addFault(QJsonObject{{u"refuse"_qs, u"addProjectV2ItemById"_qs}, {u"match"_qs, u"addProjectV2ItemById"_qs}, {u"count"_qs, 1}}));
     DraftIssuesSheet sheet(model, creation);
     sheet.show();
-    sheet.createConfirmed();
+    // Asked first; anything but "Create Issues" closes the question and changes nothing.
+    for (const bool create : {false, true}) {
+        sheet.createButton()->click();
+        QMessageBox *question = sheet.confirmation();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->text(), u"Create these issues on GitHub?"_qs);
+        EXPECT_EQ(question->informativeText(), model.confirmationMessage(true)) << "the board is named";
+        QAbstractButton *answer = nullptr;
+        for (QAbstractButton *button : question->buttons())
+            if ((button->text() == u"Create Issues"_qs) == create)
+                answer = button;
+        ASSERT_TRUE(answer);
+        answer->click();
+        EXPECT_EQ(model.creating(), create);
+        EXPECT_FALSE(question->isVisible());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.creating() && !model.status().isEmpty(); }, 20000));
     ASSERT_TRUE(model.drafts()[0].made && model.drafts()[1].made);
     EXPECT_EQ(model.drafts()[0].boardFailed, u"Resource not accessible by integration"_qs);
@@ -582,7 +626,22 @@ TEST_F(DraftIssuesSimTest, TheSheetEditsAndMakesTheDrafts)
     EXPECT_EQ(sheet.headerText(), u"1 of 2 issues"_qs);
     EXPECT_EQ(sheet.createButton()->text(), u"Create 1 Issues"_qs);
 
-    sheet.createConfirmed();
+    // Asked first; anything but "Create Issues" closes the question and changes nothing.
+    for (const bool create : {false, true}) {
+        sheet.createButton()->click();
+        QMessageBox *question = sheet.confirmation();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->text(), u"Create these issues on GitHub?"_qs);
+        EXPECT_EQ(question->informativeText(), model.confirmationMessage(false));
+        QAbstractButton *answer = nullptr;
+        for (QAbstractButton *button : question->buttons())
+            if ((button->text() == u"Create Issues"_qs) == create)
+                answer = button;
+        ASSERT_TRUE(answer);
+        answer->click();
+        EXPECT_EQ(model.creating(), create);
+        EXPECT_FALSE(question->isVisible());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&model] { return !model.creating() && !model.status().isEmpty(); }, 20000));
     EXPECT_EQ(model.status(), u"Made 1. They show in the issue history at the next refresh."_qs);
     EXPECT_FALSE(model.drafts()[0].made.has_value());

@@ -57,6 +57,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <QScrollArea>
+#include <QDialog>
 #include <QTest>
 #include <QToolButton>
 
@@ -968,6 +969,7 @@ TEST_F(TimeOffViewsTest, APickedRunIsAddedForThePersonChosen)
     EXPECT_EQ(view.adding()->person.login, "ann") << "the first by name";
     EXPECT_EQ(m_choosable, (QList<Person>{ann, bob}));
     sheet->save();
+    EXPECT_FALSE(view.adding()) << "saving closes the sheet, and its record with it";
     const QList<Absence> saved = m_store.personDates(acme, ann.login).absences;
     ASSERT_EQ(saved.size(), 1);
     EXPECT_EQ(dates::localDate(saved[0].start, m_zone), friday);
@@ -1106,6 +1108,10 @@ TEST_F(TimeOffViewsTest, ABarsMenuApprovesAndRemovesAtOnceWithoutUndo)
     EXPECT_FALSE(view.adding()->choosable);
     EXPECT_TRUE(m_choosable.isEmpty());
     EXPECT_EQ(view.adding()->absence.id, requested.id);
+    auto *editing = qobject_cast<QDialog *>(view.openSheet());
+    ASSERT_TRUE(editing);
+    editing->reject();
+    EXPECT_FALSE(view.adding()) << "cancelling ends the record too";
 }
 
 TEST_F(TimeOffViewsTest, TheBankHolidaysMenuHidesRegions)

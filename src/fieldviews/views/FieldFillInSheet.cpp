@@ -390,6 +390,7 @@ void FieldFillInSheet::renderWalk()
     column->setSpacing(14);
     const IssueRecord *issue = walk.current();
     if (!issue) {
+        column->setSpacing(10);
         column->addStretch();
         column->addWidget(new kit::SymbolView(QStringLiteral("checkmark.circle"), theme::color(ThemeColor::TextSecondary), 40),
                           0, Qt::AlignHCenter);
@@ -481,6 +482,7 @@ void FieldFillInSheet::renderWalk()
                 section->setStyleSheet(QStringLiteral("QFrame#fillInSection { border: 1px solid %1; border-radius: 10px; }")
                                            .arg(edge.name(QColor::HexArgb)));
                 auto *head = new QHBoxLayout;
+                head->setSpacing(8);
                 head->addWidget(kit::label(kit::outsideName(field), TextStyle::Headline));
                 if (value && !pick)
                     head->addWidget(kit::label(QStringLiteral("is ") + kit::outsideName(*value), TextStyle::Body,
