@@ -223,9 +223,6 @@ QString bucketReadout(const IssueMetrics::Bucket &bucket, Granularity granularit
 {
     QString label;
     switch (granularity) {
-    case Granularity::Day:
-        label = locale.toString(dates::localDate(bucket.start, zone), QLocale::ShortFormat);
-        break;
     case Granularity::Week:
         label = QStringLiteral("Week of ") + granularity::axisLabel(granularity, bucket.start, locale, zone);
         break;

@@ -44,8 +44,6 @@ QToolButton *symbolMenuButton(QStringView symbol, ThemeColor tint, const QString
     return button;
 }
 
-// A served repository: its short name, then the remove symbol, on a faint capsule. The whole chip
-// is the remove button.
 // A repository the harness serves: its name, then a borderless remove button, on a capsule.
 // Only the button removes it; a click on the name does nothing.
 QWidget *repoChip(const QString &name, QToolButton **remove, QWidget *parent)
@@ -68,7 +66,7 @@ QWidget *repoChip(const QString &name, QToolButton **remove, QWidget *parent)
     button->setIconSize(QSize(side, side));
     line->addWidget(button, 0, Qt::AlignVCenter);
     QColor fill = theme::color(ThemeColor::TextSecondary);
-    fill.setAlphaF(0.12f);
+    fill.setAlphaF(fill.alphaF() * 0.12f);
     const int height = QFontMetrics(label->font()).height() + 4;
     chip->setStyleSheet(QStringLiteral("QFrame#repoChip { background: %1; border-radius: %2px; }")
                             .arg(fill.name(QColor::HexArgb))
@@ -360,6 +358,8 @@ void HarnessSettingsSection::rebuild()
         header->addWidget(repoLabel);
         if (i == 0 && several) {
             auto *badge = new Pill(QStringLiteral("Team data"), theme::color(ThemeColor::Accent), row);
+            // A plain caption, lighter than the tags of issue rows.
+            badge->setFont(theme::font(TextStyle::Caption));
             badge->setToolTip(QStringLiteral("The team's settings and people's dates are read from and committed to this harness"));
             header->addWidget(badge);
         }

@@ -19,6 +19,7 @@
 #include "support/DigitsOfOneWidth.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -146,6 +147,21 @@ TEST_F(BoardLayoutViewsTest, TheColumnsHaveEveryOptionAndACardPerItem)
         ++headed;
     }
     EXPECT_EQ(headed, columns->columnTitles().size());
+    // Each column stands on the quaternary shade at 0.35, whatever lies under it.
+    const QColor ground = theme::color(ThemeColor::TextQuaternary);
+    const double alpha = ground.alphaF() * 0.35;
+    const auto over = [alpha](int under, int shade) { return qRound(under * (1 - alpha) + shade * alpha); };
+    for (const QColor under : {QColor(Qt::white), QColor(Qt::black)}) {
+        QWidget *column = columns->findChild<QWidget *>(QStringLiteral("BoardColumn"));
+        ASSERT_NE(column, nullptr);
+        QImage drawn(column->size(), QImage::Format_ARGB32);
+        drawn.fill(under);
+        column->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+        // The bottom padding, clear of the cards and of the rounded corners.
+        const QColor at = drawn.pixelColor(column->width() / 2, column->height() - 3);
+        EXPECT_NEAR(at.red(), over(under.red(), ground.red()), 2) << under.name().toStdString();
+        EXPECT_NEAR(at.blue(), over(under.blue(), ground.blue()), 2) << under.name().toStdString();
+    }
 }
 
 TEST_F(BoardLayoutViewsTest, ALongColumnValueIsCutInItsColumnAndShowsWholeOnHover)

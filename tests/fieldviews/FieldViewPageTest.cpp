@@ -1431,6 +1431,11 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     auto p = page(view.id);
     ASSERT_TRUE(p->fillInButton()->isVisibleTo(p.get()));
     EXPECT_EQ(actionTexts(p->fillInButton()->menu()), (QStringList{"Status (1)", "Priority (1)", "Several Fields"}));
+    // The counts are of the issues the search leaves, also after the menu was made once.
+    p->searchField()->setText(QStringLiteral("#1"));
+    EXPECT_EQ(actionTexts(p->fillInButton()->menu()), (QStringList{"Priority (1)", "Several Fields"}));
+    p->searchField()->clear();
+    EXPECT_EQ(actionTexts(p->fillInButton()->menu()), (QStringList{"Status (1)", "Priority (1)", "Several Fields"}));
     p->setSelected({QStringLiteral("I1"), QStringLiteral("I2")});
     ASSERT_TRUE(p->setFieldButton()->isEnabled()) << "the board is cached";
     EXPECT_EQ(p->setFieldButton()->text(), QStringLiteral("Set Field on 2"));

@@ -177,6 +177,11 @@ TEST(IssueFlowTexts, ReadoutsAndCaptions)
     const IssueMetrics::Bucket bucket{at("2025-05-12T00:00:00Z"), 3, 1, 9};
     EXPECT_EQ(issueflow::bucketReadout(bucket, Granularity::Week, kBritish, QTimeZone::utc()),
               QStringLiteral("Week of 12 May: 3 opened, 1 closed, 9 open at the end"));
+    // A day is written with its month's name, never as digits alone.
+    EXPECT_EQ(issueflow::bucketReadout(bucket, Granularity::Day, kBritish, QTimeZone::utc()),
+              QStringLiteral("12 May 2025: 3 opened, 1 closed, 9 open at the end"));
+    EXPECT_EQ(issueflow::bucketReadout(bucket, Granularity::Day, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc()),
+              QStringLiteral("May 12, 2025: 3 opened, 1 closed, 9 open at the end"));
     EXPECT_EQ(issueflow::bucketReadout(bucket, Granularity::Month, kBritish, QTimeZone::utc()),
               QStringLiteral("May 2025: 3 opened, 1 closed, 9 open at the end"));
     EXPECT_EQ(issueflow::bucketReadout(bucket, Granularity::Quarter, kBritish, QTimeZone::utc()).left(8),

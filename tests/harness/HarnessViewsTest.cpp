@@ -1139,8 +1139,11 @@ TEST_F(HarnessViewsTest, TheHarnessListSaysWhatEachHarnessIsFor)
     }
     QStringList badges;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows drawn before the second harness
-    for (const Pill *pill : section.findChildren<Pill *>())
+    for (const Pill *pill : section.findChildren<Pill *>()) {
         badges.append(pill->text());
+        EXPECT_EQ(pill->font().weight(), theme::font(TextStyle::Caption).weight()) << "in the caption font, not a tag's";
+        EXPECT_EQ(pill->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+    }
     EXPECT_EQ(badges, QStringList{u"Team data"_qs});
 
     // A repository to serve, from the menu; its chip removes it again, leaving an empty list.

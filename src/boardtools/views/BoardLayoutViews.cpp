@@ -21,6 +21,7 @@
 #include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -456,6 +457,26 @@ constexpr int kExpectedCard = 96;
 constexpr int kExpectedColumnTop = 40;
 constexpr int kExpectedLaneHeader = 30;
 
+//! A column's faint rounded ground, painted from the theme as it is now so that it follows the
+//! appearance.
+class BoardColumnFrame final : public QFrame
+{
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QColor ground = theme::color(ThemeColor::TextQuaternary);
+        ground.setAlphaF(ground.alphaF() * 0.35);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(ground);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
 } // namespace
 
 BoardColumnsView::BoardColumnsView(AvatarCache &avatars, std::function<void(const BoardItem &)> open, QWidget *parent)
@@ -467,8 +488,6 @@ BoardColumnsView::BoardColumnsView(AvatarCache &avatars, std::function<void(cons
     m_stack = lazyStackIn(this);
     m_stack->setMargins(QMargins(16, 16, 16, 16));
     m_stack->setSpacing(18);
-    // One sheet for every column of every lane: a sheet per column costs its parsing each time.
-    m_stack->setStyleSheet(QStringLiteral("#BoardColumn { background: rgba(128,128,128,30); border-radius: 10px; }"));
 }
 
 QList<BoardCardList *> BoardColumnsView::cardLists() const
@@ -564,7 +583,7 @@ QWidget *BoardColumnsView::makeLane(qsizetype index, QWidget *parent)
     QList<QPointer<BoardCardList>> &lists = m_lists[index];
     lists.clear();
     for (const BoardPaneItems::Group &group : lane.columns) {
-        auto *column = new QFrame(entry);
+        auto *column = new BoardColumnFrame(entry);
         column->setObjectName(QStringLiteral("BoardColumn"));
         column->setFixedWidth(kColumnWidth);
         auto *stack = new QVBoxLayout(column);

@@ -148,6 +148,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     for (FieldMeasure each : fieldview::allMeasures)
         m_measure->addItem(fieldview::rawText(each), int(each));
     m_measure->setToolTip(QStringLiteral("What each group shows beside its count"));
+    // Titled for assistive technologies; the items say enough on screen.
+    m_measure->setAccessibleName(QStringLiteral("Measure"));
     connect(m_measure, &QComboBox::activated, this, [this](int index) {
         if (!m_view)
             return;
@@ -160,6 +162,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     toolbar->addSpacing(8);
     toolbar->addStretch();
     m_count = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
+    // The count changes with every search keystroke: digits of one width keep the row still.
+    kit::useMonospacedDigits(m_count);
     toolbar->addWidget(m_count);
     m_fillIn = new QToolButton(column);
     m_fillIn->setText(QStringLiteral("Fill In"));
@@ -398,6 +402,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     bar->setContentsMargins(16, 10, 16, 10);
     bar->setSpacing(12);
     m_barCount = kit::label({});
+    kit::useMonospacedDigits(m_barCount);
     bar->addWidget(m_barCount);
     m_selectAll = new QPushButton(m_bar);
     connect(m_selectAll, &QPushButton::clicked, this, [this] {
@@ -596,6 +601,8 @@ void FieldViewPage::render(Redraw redraw)
     if (!search.isEmpty())
         makeSearchKeys();
     m_pageIssues = fieldviewpage::searched(m_kept->issues, m_kept->searchKeys, search);
+    // The Fill In counts are of the page's issues, so they follow the search as well as the view.
+    m_staleToolbarMenus.at(std::size_t(ToolbarMenu::fillIn)) = true;
 
     if (QAbstractButton *button = m_layouts->button(int(view.layout)))
         button->setChecked(true);
