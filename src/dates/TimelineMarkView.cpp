@@ -45,18 +45,14 @@ QString TimelineMarkView::shownLabel(const TimelineMark &mark, int width)
     return QFontMetrics(labelFont()).elidedText(mark.label, Qt::ElideRight, std::max(0, width));
 }
 
-namespace {
-
-QRect labelArea(const QRect &area)
+QRect TimelineMarkView::labelRect(const QRect &area)
 {
     return area.adjusted(5, 4, -5, 0);
 }
 
-} // namespace
-
 QString TimelineMarkView::cutLabelHelp(const TimelineMark &mark, const QRect &area)
 {
-    return shownLabel(mark, labelArea(area).width()) == mark.label ? QString() : mark.label;
+    return shownLabel(mark, labelRect(area).width()) == mark.label ? QString() : mark.label;
 }
 
 void TimelineMarkView::paint(QPainter &painter, const TimelineMark &mark, const QRect &area)
@@ -76,7 +72,7 @@ void TimelineMarkView::paint(QPainter &painter, const TimelineMark &mark, const 
     painter.fillRect(fillRect(mark, area.size()).translated(area.topLeft()), fill);
     painter.setFont(labelFont());
     painter.setPen(text);
-    const QRect textArea = labelArea(area);
+    const QRect textArea = labelRect(area);
     painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownLabel(mark, textArea.width()));
     painter.restore();
 }

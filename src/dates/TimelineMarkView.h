@@ -22,6 +22,8 @@ public:
     static QRect fillRect(const TimelineMark &mark, QSize size);
     //! Draws the mark over `area`, as the view draws itself; for views that paint many cells in one pass.
     static void paint(QPainter &painter, const TimelineMark &mark, const QRect &area);
+    //! Where the label stands inside `area`: 5 points in from the sides, 4 from the top.
+    static QRect labelRect(const QRect &area);
     //! The label as it is drawn in `width` points: from its start, cut with "…" at its end.
     static QString shownLabel(const TimelineMark &mark, int width);
     //! The whole label for a hover of `area` drawn as `paint` draws it, when its label is cut

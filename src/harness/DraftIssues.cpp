@@ -215,6 +215,14 @@ void DraftIssuesModel::setStatus(QString status)
     Q_EMIT changed();
 }
 
+void DraftIssuesModel::setRepos(QStringList repos)
+{
+    if (repos == m_repos)
+        return;
+    m_repos = std::move(repos);
+    Q_EMIT changed();
+}
+
 void DraftIssuesModel::setUseExistingParent(bool use)
 {
     m_useExistingParent = use;

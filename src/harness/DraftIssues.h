@@ -124,6 +124,8 @@ public:
     void setNewParent(std::optional<DraftIssue> parent);
     void setUseExistingParent(bool use);
     void setStatus(QString status);
+    //! The repositories offered now: the history or the settings changed while the sheet is open.
+    void setRepos(QStringList repos);
 
     //! Asks Claude once for the drafts; the reply replaces the drafts and may set the new parent.
     //! Cancelling `token` stops Claude; the asking then ends without a word.

@@ -324,7 +324,7 @@ void DraftIssuesSheet::rebuild()
 
     // The rows are made again when the list's shape changes or a draft was made; an edit in
     // place leaves them (and the focus) as they are.
-    bool remake = ids != m_shownIds || showsParent != m_shownParent;
+    bool remake = ids != m_shownIds || showsParent != m_shownParent || m_model.repos() != m_shownRepos;
     for (qsizetype i = 0; !remake && i < drafts.size(); ++i)
         remake = m_rowWidgets[i].madeWhenShown != drafts[i].made.has_value();
     if (remake) {
@@ -367,6 +367,7 @@ void DraftIssuesSheet::rebuild()
         }
         m_shownIds = ids;
         m_shownParent = showsParent;
+        m_shownRepos = m_model.repos();
     }
     for (qsizetype i = 0; i < drafts.size() && i < m_rowWidgets.size(); ++i) {
         showOutcome(m_rowWidgets[i].made, m_rowWidgets[i].outcome, drafts[i]);

@@ -84,6 +84,8 @@ private:
     QPushButton *m_create = nullptr;
     //! The draft rows are made again only when the list's shape changes, not at every keystroke.
     QList<QUuid> m_shownIds;
+    //! The repositories the rows' pickers were made with.
+    QStringList m_shownRepos;
     bool m_shownParent = false;
     QList<Row> m_rowWidgets;
     Row m_parentWidgets;

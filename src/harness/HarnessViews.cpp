@@ -254,6 +254,14 @@ void registerViews(Shell &context)
                 };
             auto *sheet = new DraftIssuesSheet(*model, creation, page);
             sheet->setAttribute(Qt::WA_DeleteOnClose);
+            // The repositories offered follow the history and the settings while the sheet is open
+            // (a sync that ends after it opened brings the first ones).
+            const auto offerRepos = [model, &issues, &configs, org](const QString &login) {
+                if (login.isEmpty() || login == org)
+                    model->setRepos(draftissues::offeredRepos(issues.history(org), configs.config(org)));
+            };
+            QObject::connect(&issues, &IssueStore::historyChanged, model, offerRepos);
+            QObject::connect(&configs, &OrgConfigStore::configChanged, model, offerRepos);
             // The model outlives the sheet while issues are being made: closing does not stop them.
             QObject::connect(sheet, &QObject::destroyed, model, [model] {
                 if (!model->creating()) {

@@ -473,6 +473,10 @@ TEST(WorkflowGroupsView, RepositoriesByRunsEachFoldingAwayWithOneSortForAll)
         EXPECT_EQ(groups.header(repo)->toolTip(), repo);
         EXPECT_EQ(groups.table(repo)->displayedIDs(), c.rows);
     }
+    // The red count stands in the red of its symbol.
+    const QLabel *red = groups.header("acme/api")->findChild<QLabel *>(QStringLiteral("groupRed"));
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->palette().color(QPalette::WindowText), actionscolors::failureRed());
     // One scale for every group's bars: the 90th percentile of all the medians.
     EXPECT_EQ(std::get<BarCell>(groups.table("acme/big")->cell(0, QStringLiteral("median")).content).scale,
               std::get<BarCell>(groups.table("acme/api")->cell(0, QStringLiteral("median")).content).scale);

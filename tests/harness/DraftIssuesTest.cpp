@@ -111,6 +111,64 @@ TEST(DraftIssues, RepliesThatDecodeAndRepliesThatDoNot)
     EXPECT_EQ(draftissues::labelList(u" bug,\tui , ,x y,"_qs), (QStringList{u"bug"_qs, u"ui"_qs, u"x y"_qs}));
 }
 
+// The repositories offered for drafts: those of the issue history, most issues first, without
+// those the settings leave out; with a focus, only the focused ones.
+TEST(DraftIssues, TheRepositoriesOfferedComeMostIssuesFirstWithinTheSettings)
+{
+    IssueHistory history;
+    int next = 0;
+    const auto add = [&history, &next](const QString &repo, int count) {
+        for (int i = 0; i < count; ++i) {
+            IssueRecord record;
+            record.id = u"I_"_qs + QString::number(next++);
+            record.repo = repo;
+            history.issues.insert(record.id, record);
+        }
+    };
+    add(u"acme/web"_qs, 2);
+    add(u"acme/api"_qs, 3);
+    add(u"acme/old"_qs, 1);
+    const struct
+    {
+        const char *name;
+        NameSet excluded;
+        std::optional<NameSet> focus;
+        QStringList offered;
+    } cases[] = {
+        {"all", {}, std::nullopt, {u"acme/api"_qs, u"acme/web"_qs, u"acme/old"_qs}},
+        {"one left out", {u"acme/api"_qs}, std::nullopt, {u"acme/web"_qs, u"acme/old"_qs}},
+        {"a focus", {}, NameSet{u"acme/old"_qs, u"acme/web"_qs}, {u"acme/web"_qs, u"acme/old"_qs}},
+        {"a focus on none", {}, NameSet{}, {}},
+    };
+    for (const auto &c : cases) {
+        OrgConfig config;
+        config.excludedRepos = c.excluded;
+        config.focusRepos = c.focus;
+        EXPECT_EQ(draftissues::offeredRepos(&history, config), c.offered) << c.name;
+    }
+    EXPECT_TRUE(draftissues::offeredRepos(nullptr, OrgConfig{}).isEmpty()) << "no history, no repository";
+}
+
+TEST(DraftIssues, LabelListsAndTheNoteBackToTheDocument)
+{
+    const struct
+    {
+        QString text;
+        QStringList labels;
+    } cases[] = {
+        {u" bug,\tui , ,x y,"_qs, {u"bug"_qs, u"ui"_qs, u"x y"_qs}},
+        {u"bug,,bug"_qs, {u"bug"_qs, u"bug"_qs}},
+        {u"Bug, bug"_qs, {u"Bug"_qs, u"bug"_qs}},
+        {u" , ,\t,"_qs, {}},
+        {QString(), {}},
+        {u"bug\n, ui"_qs, {u"bug\n"_qs, u"ui"_qs}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(draftissues::labelList(c.text), c.labels) << c.text.toStdString();
+    EXPECT_EQ(draftissues::sourceNote(u"Cache plan"_qs, QUrl(u"https://github.com/acme/harness/blob/main/plans/a.md"_qs)),
+              u"\n\nFrom [Cache plan](https://github.com/acme/harness/blob/main/plans/a.md)."_qs);
+}
+
 TEST(DraftIssues, TheReplyBecomesDraftsAndAParent)
 {
     const QStringList repos{u"acme/app"_qs, u"acme/web"_qs};
@@ -238,6 +296,39 @@ TEST(DraftIssues, ARowEditsItsDraftInTheOrderOfItsFields)
     }
     include->click();
     EXPECT_EQ(row->graphicsEffect(), nullptr);
+}
+
+// The rows' repository pickers follow the repositories offered while the sheet is open: a sync
+// that ends after it opened brings them.
+TEST(DraftIssues, TheRowsPickersFollowTheRepositoriesOffered)
+{
+    const HarnessDocument doc = document(u"summary: Cache"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, {}, QUrl());
+    model.applyReply({std::nullopt, {{u"One"_qs, u"1"_qs, {}, {}}}});
+    DraftIssuesSheet sheet(model, {});
+    // Every row's picker (the new parent's and the draft's): what each choice writes.
+    const auto offered = [&sheet] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<QStringList> out;
+        for (const QComboBox *picker : sheet.findChildren<QComboBox *>(u"draftRepo"_qs)) {
+            QStringList repos;
+            for (int i = 0; i < picker->count(); ++i)
+                repos.append(picker->itemData(i).toString());
+            out.append(repos);
+        }
+        return out;
+    };
+    const QList<QStringList> before = offered();
+    ASSERT_FALSE(before.isEmpty());
+    for (const QStringList &repos : before)
+        EXPECT_EQ(repos, QStringList{QString()}) << "only the draft's own, empty repository";
+    model.setRepos({u"acme/api"_qs, u"acme/web"_qs});
+    const QList<QStringList> after = offered();
+    ASSERT_EQ(after.size(), before.size());
+    for (const QStringList &repos : after)
+        EXPECT_EQ(repos, (QStringList{QString(), u"acme/api"_qs, u"acme/web"_qs}));
+    ASSERT_EQ(model.drafts().size(), 1);
+    EXPECT_EQ(model.drafts()[0].title, u"One"_qs) << "the draft itself is kept";
 }
 
 // The sheet's frame: the title on one line with the asking beside it, the form between two

@@ -388,6 +388,56 @@ TEST(ThreadsViewTest, ABandsLabelIsCutWithAnEllipsisAndShowsWholeOnHover)
     EXPECT_EQ(view.helpAt(off.center()), QString());
 }
 
+// A lane's band is the shared day mark: a mark without a colour is the grey wash every day mark
+// has, and its label stands where every mark's label stands.
+TEST(ThreadsViewTest, ABandIsDrawnAsTheDayMarkIs)
+{
+    const ThreadLanes lanes = ThreadLanes::make({}, {person(QStringLiteral("pat"))}, utc(2025, 3, 1), utc(2025, 3, 4), utc(2025, 3, 4));
+    ASSERT_EQ(lanes.lanes.size(), 1);
+    const TimelineMark left{QStringLiteral("Left"), std::nullopt, std::nullopt};
+    const QList<threadbands::Band> bands{{QStringLiteral("left"), utc(2025, 3, 2), utc(2025, 3, 4), left}};
+    const auto shot = [&lanes](const QList<threadbands::Band> &shown) {
+        ThreadsView view;
+        QPalette light = view.palette();
+        light.setColor(QPalette::Window, Qt::white);
+        view.setPalette(light);
+        view.setContent(days(3), WorkLogScale::Days, {{lanes.lanes.first(), shown, {false, false, false}}}, zone);
+        view.resize(ThreadsView::nameWidth + 300, 300);
+        return view.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    ThreadsView measure;
+    measure.setContent(days(3), WorkLogScale::Days, {{lanes.lanes.first(), bands, {false, false, false}}}, zone);
+    measure.resize(ThreadsView::nameWidth + 300, 300);
+    const QRect band = measure.bandRect(0, bands[0]).toRect();
+    ASSERT_GT(band.width(), 40);
+
+    const QImage drawn = shot(bands);
+    QImage expected = shot({});
+    ASSERT_EQ(drawn.size(), expected.size());
+    {
+        QPainter painter(&expected);
+        painter.scale(expected.devicePixelRatio(), expected.devicePixelRatio());
+        TimelineMarkView::paint(painter, left, band);
+    }
+    const qreal ratio = drawn.devicePixelRatio();
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 && std::abs(qBlue(a) - qBlue(b)) <= 2;
+    };
+    // Inside the band below its label, and where its label begins.
+    for (const QPoint at : {QPoint(band.right() - 4, band.bottom() - 4), QPoint(band.left() + 2, band.top() + 2)}) {
+        const QRgb got = drawn.pixel(int(at.x() * ratio), int(at.y() * ratio));
+        const QRgb want = expected.pixel(int(at.x() * ratio), int(at.y() * ratio));
+        EXPECT_TRUE(near(got, want)) << at.x() << "," << at.y() << ": " << QColor(got).name().toStdString() << " vs "
+                                     << QColor(want).name().toStdString();
+    }
+    // The lane's foot line is drawn over its bands.
+    int differing = 0;
+    for (int y = band.top(); y < band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x)
+            differing += !near(drawn.pixel(int(x * ratio), int(y * ratio)), expected.pixel(int(x * ratio), int(y * ratio)));
+    EXPECT_EQ(differing, 0) << "the label too is drawn as the day mark draws it";
+}
+
 TEST(PunchcardsViewTest, EachCardAsksForItsPersonsPicture)
 {
     AvatarCache avatars;

@@ -265,6 +265,9 @@ QPushButton *WorkflowGroups::makeHeader(const workflowgroups::Group &group, QWid
                                              devicePixelRatioF()));
         row->addWidget(redSymbol);
         auto *red = kit::label(QString::number(group.red) + QStringLiteral(" red"), TextStyle::Callout, ThemeColor::Red, header);
+        red->setObjectName(QStringLiteral("groupRed"));
+        // The count in the same red as its symbol and the table's red marks.
+        red->setStyleSheet(QStringLiteral("color: %1;").arg(actionscolors::failureRed().name()));
         row->addWidget(red);
     }
     row->addStretch(1);

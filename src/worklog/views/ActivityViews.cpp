@@ -1,7 +1,7 @@
 #include "worklog/views/ActivityViews.h"
 
-#include "dates/DayOffColors.h"
 #include "dates/PeopleDates.h"
+#include "dates/TimelineMarkView.h"
 #include "platform/FontScale.h"
 #include "platform/Theme.h"
 #include "ui/Avatar.h"
@@ -246,17 +246,8 @@ void ThreadsView::paintEvent(QPaintEvent *event)
             const double left = x.position(m_columns[c].start);
             painter.fillRect(QRectF(nameWidth + left, top, x.position(m_columns[c].end) - left, height), shade);
         }
-        const QFont bandText = bandFont();
-        for (const threadbands::Band &band : lane.bands) {
-            const QRectF rect = bandRect(l, band);
-            QColor tint = band.mark.tint ? dayOffColor(*band.mark.tint) : colors.color(QPalette::Mid);
-            QColor fill = tint;
-            fill.setAlphaF(0.16);
-            painter.fillRect(rect, fill);
-            painter.setPen(tint);
-            painter.setFont(bandText);
-            painter.drawText(labelRect(rect), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shownBandLabel(band, rect.width()));
-        }
+        for (const threadbands::Band &band : lane.bands)
+            TimelineMarkView::paint(painter, band.mark, bandRect(l, band).toRect());
         // The bars.
         for (const ThreadLanes::Bar &bar : lane.lane.bars) {
             const QRectF rect = barRect(l, bar);
@@ -452,11 +443,6 @@ QString ThreadsView::helpAt(QPointF point) const
     return {};
 }
 
-QFont ThreadsView::bandFont() const
-{
-    return theme::scaled(font(), 0.75);
-}
-
 QRectF ThreadsView::bandRect(int lane, const threadbands::Band &band) const
 {
     const XScale x = scale();
@@ -465,15 +451,9 @@ QRectF ThreadsView::bandRect(int lane, const threadbands::Band &band) const
             double(threadbands::laneHeight(m_lanes[lane].lane.rowCount))};
 }
 
-QRectF ThreadsView::labelRect(const QRectF &band)
-{
-    return band.adjusted(3, 1, -1, 0);
-}
-
 QString ThreadsView::shownBandLabel(const threadbands::Band &band, double width) const
 {
-    const int room = std::max(0, int(labelRect(QRectF(0, 0, width, 1)).width()));
-    return QFontMetrics(bandFont()).elidedText(band.mark.label, Qt::ElideRight, room);
+    return TimelineMarkView::shownLabel(band.mark, TimelineMarkView::labelRect(QRect(0, 0, int(width), 1)).width());
 }
 
 void ThreadsView::mouseMoveEvent(QMouseEvent *event)

@@ -143,9 +143,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    QFont bandFont() const;
-    //! Where a band's label stands inside the band.
-    static QRectF labelRect(const QRectF &band);
     void paintLegend(QPainter &painter, double top);
 
     QList<WorkLogColumn> m_columns;
