@@ -572,7 +572,7 @@ TEST_F(OrgSettingsPageTest, EachWindowKeepsItsOwnPane)
     };
     QStringList builtIn;
     OrgSettingsSection workflow{QStringLiteral("issueWorkflow"), OrgSettingsPane::Issues, [](const QString &) {
-                                    return new QLabel(QStringLiteral("no window"));
+                                    return new QLabel(QStringLiteral("made without its window"));
                                 }};
     workflow.makeInWindow = [&builtIn](const QString &org, const QString &windowId) {
         builtIn.append(org + u'@' + windowId);
@@ -604,9 +604,9 @@ TEST_F(OrgSettingsPageTest, EachWindowKeepsItsOwnPane)
                            QStringLiteral("Nowhere"));
     EXPECT_EQ(makePage(acme, WindowState(QStringLiteral("main-3"), m_preferences))->pane(), OrgSettingsPane::Repositories);
 
-    // Without a window the section is made as before.
+    // A page of no window builds it with no window id: it falls back to the user's own values.
     auto bare = makePage();
     choosePane(*bare, OrgSettingsPane::Issues);
-    EXPECT_EQ(sectionTexts(*bare), QStringList{QStringLiteral("no window")});
-    EXPECT_EQ(builtIn.size(), 2);
+    EXPECT_EQ(builtIn.last(), QStringLiteral("acme@"));
+    EXPECT_EQ(builtIn.size(), 3);
 }
