@@ -392,8 +392,8 @@ TEST_F(SessionChangesPaneTest, TheCommentEditorOpensBesideItsLine)
 {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     SessionChangesPane pane(environment, session, changes);
-    pane.resize(400, 600);
-    pane.move(screen.left() + 420, screen.top());
+    pane.resize(300, 600);
+    pane.move(screen.topLeft());
     pane.show();
     reload();
     DiffPane *diff = pane.diffPane();
@@ -406,6 +406,19 @@ TEST_F(SessionChangesPaneTest, TheCommentEditorOpensBesideItsLine)
         return QRect(diff->list()->viewport()->mapToGlobal(local.topLeft()), local.size());
     };
 
+    // At the screen's edge there is no room before the row: under it.
+    diff->openCommentEditor(row);
+    ASSERT_TRUE(diff->commentEditor());
+    EXPECT_GT(diff->commentEditor()->frameGeometry().top(), rowOnScreen().bottom()) << "under it";
+    const int width = diff->commentEditor()->frameGeometry().width();
+    diff->commentEditor()->cancelButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(diff->commentEditor());
+
+    // With room before it: beside the row, level with it.
+    pane.move(screen.left() + width + 20, screen.top());
+    QCoreApplication::processEvents();
     diff->openCommentEditor(row);
     CommentEditor *editor = diff->commentEditor();
     ASSERT_TRUE(editor);
@@ -413,14 +426,6 @@ TEST_F(SessionChangesPaneTest, TheCommentEditorOpensBesideItsLine)
     EXPECT_TRUE(editor->frameGeometry().top() <= rowOnScreen().center().y()
                 && rowOnScreen().center().y() <= editor->frameGeometry().bottom())
         << "level with it";
-    editor->cancelButton()->click();
-    ASSERT_FALSE(diff->commentEditor());
-
-    pane.move(screen.left(), screen.top());
-    QCoreApplication::processEvents();
-    diff->openCommentEditor(row);
-    ASSERT_TRUE(diff->commentEditor());
-    EXPECT_GT(diff->commentEditor()->frameGeometry().top(), rowOnScreen().bottom()) << "under it";
 }
 
 // The shell a finished Claude leaves would run the comments: they are not typed, stay drafted

@@ -164,18 +164,23 @@ private:
 void showBesideRow(QWidget *popover, const QRect &row)
 {
     popover->adjustSize();
-    const QSize size = popover->size();
     const QScreen *screen = QGuiApplication::screenAt(row.center());
     const QRect area = screen ? screen->availableGeometry() : QRect();
-    if (area.isValid() && row.left() - size.width() < area.left()) {
+    if (area.isValid() && row.left() - popover->width() < area.left()) {
         screenfit::showPopoverAt(popover, row, screenfit::Edge::Leading);
         return;
     }
-    QPoint at(row.left() - size.width(), row.center().y() - size.height() / 2);
-    if (area.isValid())
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
-    popover->move(at);
+    const auto place = [popover, row, area] {
+        const QSize size = popover->frameGeometry().size();
+        QPoint at(row.left() - size.width(), row.center().y() - size.height() / 2);
+        if (area.isValid())
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        popover->move(at);
+    };
+    place();
     popover->show();
+    // Its size is settled once shown.
+    place();
 }
 
 } // namespace
