@@ -241,17 +241,17 @@ QList<OverviewTile> overviewTiles(const PrioritisationFigures &f)
     const QString since = f.dayLabel.toLower() == QStringLiteral("yesterday") ? QStringLiteral("yesterday") : f.dayLabel;
     const int openNotes = int(f.openFieldNotes.size());
     return {
-        {QStringLiteral("Shipped"), f.shippedCount, QStringLiteral("Since ") + since, ThemeColor::Green},
-        {QStringLiteral("In progress"), f.inProgressCount, QStringLiteral("On the board"), ThemeColor::Blue},
+        {QStringLiteral("Shipped"), f.shippedCount, QStringLiteral("Since ") + since, TileColour::DoneGreen},
+        {QStringLiteral("In progress"), f.inProgressCount, QStringLiteral("On the board"), TileColour::ActiveBlue},
         {QStringLiteral("Waiting for triage"), f.waitingForTriageCount, QStringLiteral("No status yet"),
-         f.waitingForTriageCount > 0 ? ThemeColor::Orange : ThemeColor::TextPrimary},
+         f.waitingForTriageCount > 0 ? TileColour::Orange : TileColour::Primary},
         {QStringLiteral("Committed"), f.overdueCount,
          QStringLiteral("overdue · ") + QString::number(f.dueThisWeekCount) + QStringLiteral(" due this week"),
-         f.overdueCount > 0 ? ThemeColor::Red : ThemeColor::TextPrimary},
-        {QStringLiteral("Open bugs"), f.openBugCount, QStringLiteral("Type or label"), ThemeColor::TextPrimary},
+         f.overdueCount > 0 ? TileColour::AlertRed : TileColour::Primary},
+        {QStringLiteral("Open bugs"), f.openBugCount, QStringLiteral("Type or label"), TileColour::Primary},
         {QStringLiteral("From the field"), openNotes,
          f.urgentFieldNoteCount > 0 ? QString::number(f.urgentFieldNoteCount) + QStringLiteral(" urgent") : QStringLiteral("Open points"),
-         f.urgentFieldNoteCount > 0 ? ThemeColor::Red : ThemeColor::TextPrimary},
+         f.urgentFieldNoteCount > 0 ? TileColour::AlertRed : TileColour::Primary},
     };
 }
 

@@ -96,12 +96,16 @@ PrioritisationWork prioritisationWork(const IssueHistory *history, const OrgConf
                                       const std::optional<QSet<QString>> &teamMembers);
 
 //! One figure tile of the summary: its title, count, caption and the colour of its count.
+//! The colour a tile's count is drawn in: the application's shared done green, active blue and
+//! alert red, the standard orange, or the primary text colour (for a count that asks for no notice).
+enum class TileColour { Primary, DoneGreen, ActiveBlue, Orange, AlertRed };
+
 struct OverviewTile
 {
     QString title;
     int value = 0;
     QString caption;
-    ThemeColor color = ThemeColor::TextPrimary;
+    TileColour color = TileColour::Primary;
     friend bool operator==(const OverviewTile &, const OverviewTile &) = default;
 };
 //! "Shipped", "In progress", "Waiting for triage", "Committed", "Open bugs", "From the field".

@@ -86,11 +86,14 @@ void registerFeature(Shell &shell)
                                 timing.scopeCreep()};
     };
 
+    // Its numbers are of the metrics window the page's own window shows.
+    const auto workflowSection = [&shell](const QString &org, const QString &windowId) -> QWidget * {
+        return new IssueWorkflowSection(shell.get<OrgConfigStore>(), shell.get<IssueStore>(), shell.get<ProjectStore>(),
+                                        shell.get<Preferences>(), org, windowId);
+    };
     shell.get<OrgSettingsSectionRegistry>().add(
-        {QStringLiteral("issueWorkflow"), OrgSettingsPane::Issues, [&shell](const QString &org) -> QWidget * {
-             return new IssueWorkflowSection(shell.get<OrgConfigStore>(), shell.get<IssueStore>(), shell.get<ProjectStore>(),
-                                             shell.get<Preferences>(), org);
-         }});
+        {QStringLiteral("issueWorkflow"), OrgSettingsPane::Issues,
+         [workflowSection](const QString &org) { return workflowSection(org, QString()); }, workflowSection});
 }
 
 } // namespace flowviews

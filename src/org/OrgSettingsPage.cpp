@@ -82,7 +82,7 @@ public:
 } // namespace
 
 OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, QWidget *parent)
+    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, std::optional<WindowState> window, QWidget *parent)
     : QWidget(parent)
     , m_configs(configs)
     , m_orgs(orgs)
@@ -90,7 +90,10 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
     , m_sections(sections)
     , m_avatars(avatars)
     , m_org(std::move(org))
+    , m_window(std::move(window))
 {
+    if (m_window)
+        m_pane = paneFromStored(m_window->get<QString>(paneKey));
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(theme::spacing::large, theme::spacing::large, theme::spacing::large, 0);
     page->setSpacing(theme::spacing::medium);
@@ -146,6 +149,8 @@ OrgSettingsPage::OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QStrin
         if (pane == m_pane)
             return;
         setPane(pane);
+        if (m_window)
+            m_window->setValue(paneKey, title(pane));
         Q_EMIT paneChanged(pane);
     });
     auto *switcherLine = new QHBoxLayout;
@@ -482,19 +487,25 @@ void OrgSettingsPage::buildSections(QVBoxLayout *page)
 {
     for (const OrgSettingsSection &section : m_sections.entries()) {
         if (section.pane == m_pane)
-            page->addWidget(section.make(m_org));
+            page->addWidget(section.build(m_org, m_window ? m_window->windowId() : QString()));
     }
 }
 
 namespace orgsettings {
 
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
-                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, const SettingsHistorySource *history)
+                   const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, const SettingsHistorySource *history,
+                   Preferences *preferences)
 {
     configs.addSlices(registerSlices);
     pages.add({orgsettings::page,
-               [&configs, &orgs, &hidden, &sections, &avatars, history](const PageEnvironment &environment, QWidget *parent) {
-                   auto *page = new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars, parent);
+               [&configs, &orgs, &hidden, &sections, &avatars, history, preferences](const PageEnvironment &environment,
+                                                                                     QWidget *parent) {
+                   std::optional<WindowState> window;
+                   if (preferences && !environment.windowId.isEmpty())
+                       window.emplace(environment.windowId, *preferences);
+                   auto *page = new OrgSettingsPage(configs, orgs, environment.org, hidden, sections, avatars,
+                                                    std::move(window), parent);
                    if (history)
                        page->followHistory(*history);
                    return page;
@@ -537,7 +548,7 @@ void registerFeature(Shell &shell)
     registerPendingSections(sections);
     const SettingsHistorySource &history = shell.adopt(std::make_unique<SettingsHistorySource>());
     registerPages(shell.pages(), shell.get<OrgConfigStore>(), shell.get<OrgStore>(), shell.get<HiddenStore>(), sections,
-                  shell.get<AvatarCache>(), &history);
+                  shell.get<AvatarCache>(), &history, &shell.get<Preferences>());
 }
 
 } // namespace orgsettings

@@ -3,6 +3,7 @@
 #include "shell/Registries.h"
 #include "org/OrgSettingsSections.h"
 #include "org/SettingsPaneRows.h"
+#include "platform/WindowState.h"
 
 #include <QList>
 #include <QString>
@@ -17,6 +18,7 @@ class AvatarCache;
 class HiddenStore;
 class OrgConfigStore;
 class OrgStore;
+class Preferences;
 class Shell;
 class PersonRowsModel;
 class QAbstractButton;
@@ -50,8 +52,11 @@ public:
         OrgSettingsPane::Harness, OrgSettingsPane::Hidden };
 
     //! `sections` are the features' sections of each pane; every reference must outlive the page.
+    //! With a `window`, the page opens on the pane that window last showed, remembers each pane
+    //! the user picks there, and builds its sections for that window.
     OrgSettingsPage(OrgConfigStore &configs, OrgStore &orgs, QString org, HiddenStore &hidden,
-        const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, QWidget *parent = nullptr);
+        const OrgSettingsSectionRegistry &sections, AvatarCache &avatars, std::optional<WindowState> window = std::nullopt,
+        QWidget *parent = nullptr);
 
     //! "Repositories", "People", "Working Time", …: the stored value and the switcher's title.
     static QString title(OrgSettingsPane pane);
@@ -120,6 +125,7 @@ private:
     const OrgSettingsSectionRegistry &m_sections;
     AvatarCache &m_avatars;
     QString m_org;
+    std::optional<WindowState> m_window;
     OrgSettingsPane m_pane = OrgSettingsPane::Repositories;
     std::optional<MergedHistory> m_history;
 
@@ -153,11 +159,11 @@ namespace orgsettings {
 inline const PageId page{QStringLiteral("Settings")};
 
 //! Registers the organisation settings as the "Settings" top-level page, whose panes follow the
-//! merged history of `history` when given. The stores, the sections and the source must outlive
-//! every page built.
+//! merged history of `history` when given, and whose pane each window keeps in `preferences` when
+//! given. The stores, the sections and the source must outlive every page built.
 void registerPages(PageRegistry &pages, OrgConfigStore &configs, OrgStore &orgs, HiddenStore &hidden,
                    const OrgSettingsSectionRegistry &sections, AvatarCache &avatars,
-                   const SettingsHistorySource *history = nullptr);
+                   const SettingsHistorySource *history = nullptr, Preferences *preferences = nullptr);
 //! Stands in for the sections whose features are not built yet, each saying so ("Goals are not
 //! available yet."); a feature's own section replaces its stand-in by registering the same id.
 void registerPendingSections(OrgSettingsSectionRegistry &sections);

@@ -20,5 +20,15 @@ struct OrgSettingsSection
     QString id;
     OrgSettingsPane pane = OrgSettingsPane::WorkingTime;
     std::function<QWidget *(const QString &org)> make;
+    //! For a section that follows values of the window it stands in (its metrics window): builds
+    //! it for one organisation in the window `windowId` (empty where the window keeps none). Used
+    //! instead of `make` when set.
+    std::function<QWidget *(const QString &org, const QString &windowId)> makeInWindow = {};
+
+    //! The section for `org` in the window `windowId`.
+    QWidget *build(const QString &org, const QString &windowId) const
+    {
+        return makeInWindow ? makeInWindow(org, windowId) : make(org);
+    }
 };
 using OrgSettingsSectionRegistry = Registry<OrgSettingsSection, &OrgSettingsSection::id>;

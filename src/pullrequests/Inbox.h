@@ -35,7 +35,8 @@ struct InboxIssueSignals
     std::optional<QString> status;
     //! Seconds; none without a status.
     std::optional<double> timeInStatus;
-    //! The titles of its attention flags ("Quiet in progress", …), in their order.
+    //! One line per attention flag, in their order: its title, ": " and its explanation
+    //! ("Quiet in progress: In progress, with nothing on its PRs for five days").
     QStringList flags;
 
     friend bool operator==(const InboxIssueSignals &, const InboxIssueSignals &) = default;
@@ -166,7 +167,8 @@ struct InboxRow
     std::optional<std::pair<qint64, qint64>> size;
     std::optional<DetailSelection> page;
     std::optional<QUuid> session;
-    //! The titles of an assigned issue's attention flags, shown before its state.
+    //! The lines of an assigned issue's attention flags (title and explanation), the help of the
+    //! mark shown before its state.
     QStringList flags;
 
     //! The pull request the row opens, by its node id; none for any other row. The "Claude"

@@ -9,6 +9,7 @@
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
+#include "fieldviews/FieldViewPageRules.h"
 #include "fieldviews/IssueSignals.h"
 #include "investments/InvestmentConfig.h"
 #include "investments/InvestmentResolution.h"
@@ -293,9 +294,10 @@ void InboxPage::rebuild()
     const inbox::SignalsOf signalsOf = [](const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &at) {
         const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber) : std::nullopt;
         const IssueSignals signals = issuesignals::computeSignals(record, board, workflow, at);
+        // The attention mark's help reads as the field views' does: each flag with its explanation.
         QStringList flags;
         for (IssueSignals::Flag flag : signals.flags)
-            flags.append(issuesignals::rawText(flag));
+            flags.append(fieldviewpage::flagHelpText({flag}));
         return InboxIssueSignals{signals.status, signals.timeInStatus, flags};
     };
     const IssueWorkflow &workflow = workflowOf(m_stores.configs, m_org);

@@ -299,12 +299,14 @@ TEST(OverviewTiles, CaptionsAndColoursFollowTheFigures)
     quiet.openFieldNotes.append(FieldNote{});
     const QList<fieldnotes::OverviewTile> calm = fieldnotes::overviewTiles(quiet);
     ASSERT_EQ(calm.size(), 6);
-    EXPECT_EQ(calm[0], (fieldnotes::OverviewTile{QStringLiteral("Shipped"), 0, QStringLiteral("Since yesterday"), ThemeColor::Green}));
-    EXPECT_EQ(calm[2].color, ThemeColor::TextPrimary);
+    EXPECT_EQ(calm[0], (fieldnotes::OverviewTile{QStringLiteral("Shipped"), 0, QStringLiteral("Since yesterday"), fieldnotes::TileColour::DoneGreen}));
+    EXPECT_EQ(calm[1].color, fieldnotes::TileColour::ActiveBlue);
+    EXPECT_EQ(calm[2].color, fieldnotes::TileColour::Primary);
+    EXPECT_EQ(calm[4].color, fieldnotes::TileColour::Primary);
     EXPECT_EQ(calm[3], (fieldnotes::OverviewTile{QStringLiteral("Committed"), 0, QStringLiteral("overdue · 0 due this week"),
-                                                 ThemeColor::TextPrimary}));
+                                                 fieldnotes::TileColour::Primary}));
     EXPECT_EQ(calm[5], (fieldnotes::OverviewTile{QStringLiteral("From the field"), 1, QStringLiteral("Open points"),
-                                                 ThemeColor::TextPrimary}));
+                                                 fieldnotes::TileColour::Primary}));
 
     fieldnotes::PrioritisationFigures busy = quiet;
     busy.dayLabel = QStringLiteral("Friday");
@@ -314,10 +316,10 @@ TEST(OverviewTiles, CaptionsAndColoursFollowTheFigures)
     busy.urgentFieldNoteCount = 1;
     const QList<fieldnotes::OverviewTile> loud = fieldnotes::overviewTiles(busy);
     EXPECT_EQ(loud[0].caption, QStringLiteral("Since Friday"));
-    EXPECT_EQ(loud[2].color, ThemeColor::Orange);
+    EXPECT_EQ(loud[2].color, fieldnotes::TileColour::Orange);
     EXPECT_EQ(loud[3], (fieldnotes::OverviewTile{QStringLiteral("Committed"), 1, QStringLiteral("overdue · 3 due this week"),
-                                                 ThemeColor::Red}));
-    EXPECT_EQ(loud[5], (fieldnotes::OverviewTile{QStringLiteral("From the field"), 1, QStringLiteral("1 urgent"), ThemeColor::Red}));
+                                                 fieldnotes::TileColour::AlertRed}));
+    EXPECT_EQ(loud[5], (fieldnotes::OverviewTile{QStringLiteral("From the field"), 1, QStringLiteral("1 urgent"), fieldnotes::TileColour::AlertRed}));
 }
 
 } // namespace

@@ -185,6 +185,10 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     setWorkflowBoard(4);
     auto p = page();
     EXPECT_EQ(p->triageEmpty()->text(), QStringLiteral("Loading issues."));
+    const auto drawnIn = [&p](int tile) { return p->tileValue(tile)->palette().color(QPalette::WindowText); };
+    const QColor primary = theme::color(ThemeColor::TextPrimary);
+    EXPECT_EQ(drawnIn(2), primary) << "nothing waits for triage";
+    EXPECT_EQ(drawnIn(3), primary) << "nothing overdue";
 
     const QDateTime today = QDate::currentDate().startOfDay();
     setIssues({record(QStringLiteral("I1"), 1, 2),
@@ -196,6 +200,12 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     EXPECT_EQ(p->figures().waitingForTriageCount, 1);
     EXPECT_EQ(p->figures().inProgressCount, 1);
     EXPECT_EQ(p->tileValue(1)->text(), QStringLiteral("1"));
+    // The counts in the application's shared colours, not the theme's system green, blue and red.
+    EXPECT_EQ(drawnIn(0), QColor(12, 163, 12)) << "Shipped";
+    EXPECT_EQ(drawnIn(1), chart::paletteColor(0)) << "In progress: the blue of work under way";
+    EXPECT_EQ(drawnIn(2), theme::color(ThemeColor::Orange)) << "one issue waits for triage";
+    EXPECT_EQ(drawnIn(3), primary) << "nothing has Committed set";
+    EXPECT_EQ(drawnIn(4), primary) << "Open bugs";
     ASSERT_TRUE(p->committedEmpty());
     EXPECT_EQ(p->committedEmpty()->text(), QStringLiteral("No open issue has Committed set on the board."));
 
@@ -212,6 +222,7 @@ TEST_F(PrioritisationPageTest, ListsTriageAndCommittedIssuesAndPicksTheDateField
     ASSERT_EQ(p->committedList().size(), 1);
     EXPECT_EQ(p->committedList().first().first->id, QStringLiteral("I2"));
     EXPECT_EQ(p->figures().overdueCount, 1);
+    EXPECT_EQ(drawnIn(3), QColor(208, 59, 59)) << "one commitment overdue";
 
     ASSERT_TRUE(p->triageButton());
     EXPECT_EQ(p->triageButton()->text(), QStringLiteral("Triage"));

@@ -38,6 +38,8 @@
 #include <QLayout>
 #include <QAction>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QApplication>
 #include <QSignalSpy>
@@ -709,6 +711,42 @@ TEST_F(InsightsViewsTest, TheCadenceEditorStoresOnlyWhatDiffersFromTheDefault)
     EXPECT_EQ(config().get<RecapSettings>().recap->anchor, QDate(2026, 2, 2).startOfDay());
     editor.setAnchorDay(QDate(2026, 1, 5));
     EXPECT_FALSE(config().get<RecapSettings>().recap);
+}
+
+TEST_F(InsightsViewsTest, TheCadenceEditorShowsAndStepsTheCadence)
+{
+    RecapCadenceEditor editor(*m_configs, acme);
+    QComboBox *every = editor.everyPicker();
+    QSpinBox *days = editor.daysStepper();
+    EXPECT_EQ(every->currentText(), QStringLiteral("2 weeks")) << "nothing stored: the default";
+    EXPECT_EQ(days->text(), QStringLiteral("14 days"));
+    EXPECT_EQ(editor.anchorPicker()->date(), QDate(2026, 1, 5));
+
+    every->setCurrentIndex(2);
+    Q_EMIT every->activated(2);
+    EXPECT_EQ(config().get<RecapSettings>().recap->days, 21);
+    EXPECT_EQ(days->text(), QStringLiteral("21 days"));
+
+    // A cadence set elsewhere shows at once; one of none of the five lengths gets its own option.
+    metricssettings::updateRecapCadence(*m_configs, acme, [](RecapCadence &cadence) { cadence.days = 10; });
+    EXPECT_EQ(editor.choices().size(), 6);
+    EXPECT_EQ(every->currentText(), QStringLiteral("10 days"));
+    for (int step = 0; step < 4; ++step)
+        days->stepUp();
+    EXPECT_EQ(editor.choices().size(), 5) << "14 is one of the five";
+    EXPECT_EQ(every->currentText(), QStringLiteral("2 weeks"));
+    EXPECT_FALSE(config().get<RecapSettings>().recap) << "back to the default";
+
+    days->setValue(1);
+    days->stepDown();
+    EXPECT_EQ(days->text(), QStringLiteral("1 days"));
+    EXPECT_EQ(config().get<RecapSettings>().recap->days, 1);
+    days->setValue(90);
+    days->stepUp();
+    EXPECT_EQ(config().get<RecapSettings>().recap->days, 90);
+
+    editor.anchorPicker()->setDate(QDate(2026, 3, 2));
+    EXPECT_EQ(config().get<RecapSettings>().recap->anchor, QDate(2026, 3, 2).startOfDay()) << "the start of the day";
 }
 
 TEST_F(InsightsViewsTest, TheMeasurableEditorAddsToTheGoalsScorecard)

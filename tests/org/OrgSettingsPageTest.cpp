@@ -46,9 +46,10 @@ protected:
         orgsettings::registerPendingSections(m_sections);
     }
 
-    std::unique_ptr<OrgSettingsPage> makePage(QString org = acme)
+    std::unique_ptr<OrgSettingsPage> makePage(QString org = acme, std::optional<WindowState> window = std::nullopt)
     {
-        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden, m_sections, m_avatars);
+        auto page = std::make_unique<OrgSettingsPage>(*m_configs, *m_orgs, std::move(org), *m_hidden, m_sections, m_avatars,
+                                                      std::move(window));
         page->resize(900, 700);
         page->show();
         settle();
@@ -557,4 +558,55 @@ TEST_F(OrgSettingsPageTest, AFeaturesSectionTakesItsStandInsPlaceInItsPane)
     choosePane(*page, OrgSettingsPane::Goals);
     EXPECT_EQ(page->paneContent()->findChild<QLabel *>(QStringLiteral("leaveSection")), nullptr)
         << "a section shows only in its own pane";
+}
+
+// Each window comes back to the pane it showed last, and a window's sections are built for it.
+TEST_F(OrgSettingsPageTest, EachWindowKeepsItsOwnPane)
+{
+    const auto sectionTexts = [](const OrgSettingsPage &page) {
+        QStringList out;
+        for (QLabel *label : page.paneContent()->findChildren<QLabel *>())
+            if (label->text().contains(QStringLiteral("window")))
+                out.append(label->text());
+        return out;
+    };
+    QStringList builtIn;
+    OrgSettingsSection workflow{QStringLiteral("issueWorkflow"), OrgSettingsPane::Issues, [](const QString &) {
+                                    return new QLabel(QStringLiteral("made without its window"));
+                                }};
+    workflow.makeInWindow = [&builtIn](const QString &org, const QString &windowId) {
+        builtIn.append(org + u'@' + windowId);
+        return new QLabel(QStringLiteral("in a window"));
+    };
+    m_sections.add(workflow);
+
+    const WindowState first(QStringLiteral("main-1"), m_preferences);
+    const WindowState second(QStringLiteral("main-2"), m_preferences);
+    {
+        auto page = makePage(acme, first);
+        EXPECT_EQ(page->pane(), OrgSettingsPane::Repositories) << "nothing stored yet";
+        choosePane(*page, OrgSettingsPane::Issues);
+        EXPECT_EQ(first.get<QString>(OrgSettingsPage::paneKey), QStringLiteral("Issues"));
+        EXPECT_EQ(builtIn, QStringList{QStringLiteral("acme@main-1")});
+    }
+    auto again = makePage(acme, first);
+    EXPECT_EQ(again->pane(), OrgSettingsPane::Issues);
+    EXPECT_TRUE(again->paneButton(OrgSettingsPane::Issues)->isChecked());
+    EXPECT_EQ(sectionTexts(*again), QStringList{QStringLiteral("in a window")});
+    EXPECT_EQ(builtIn.size(), 2) << "built once, for the pane the window remembered";
+
+    auto other = makePage(acme, second);
+    EXPECT_EQ(other->pane(), OrgSettingsPane::Repositories) << "another window's choice is its own";
+    choosePane(*other, OrgSettingsPane::Hidden);
+    EXPECT_EQ(first.get<QString>(OrgSettingsPage::paneKey), QStringLiteral("Issues"));
+
+    m_preferences.setValue(WindowState::storedKey(QStringLiteral("main-3"), OrgSettingsPage::paneKey),
+                           QStringLiteral("Nowhere"));
+    EXPECT_EQ(makePage(acme, WindowState(QStringLiteral("main-3"), m_preferences))->pane(), OrgSettingsPane::Repositories);
+
+    // A page of no window builds it with no window id: it falls back to the user's own values.
+    auto bare = makePage();
+    choosePane(*bare, OrgSettingsPane::Issues);
+    EXPECT_EQ(builtIn.last(), QStringLiteral("acme@"));
+    EXPECT_EQ(builtIn.size(), 3);
 }

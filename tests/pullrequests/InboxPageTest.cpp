@@ -5,6 +5,7 @@
 
 #include "pullrequests/FirstColumnInView.h"
 #include "pullrequests/TableCellDelegate.h"
+#include "pullrequests/TableCells.h"
 
 #include "details/DetailStore.h"
 #include "github/AuthStore.h"
@@ -26,6 +27,7 @@
 #include "workload/Workload.h"
 
 #include <QFrame>
+#include <functional>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -584,6 +586,47 @@ TEST_F(InboxPageTest, YourIssuesAreWorkedOutFromTheHistoryOncePerChangeOfIt)
     setHistory(3);
     EXPECT_TRUE(headers().contains(QStringLiteral("Your issues (3)"))) << headers().join(u',').toStdString();
     EXPECT_EQ(m_page->assignedIssueBuilds(), worked + 1);
+}
+
+// The mark before an assigned issue's state explains each attention flag, as the field views do.
+TEST_F(InboxPageTest, AnAssignedIssuesAttentionMarkExplainsItsFlags)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    IssueRecord record;
+    record.id = QStringLiteral("I_1");
+    record.number = 1;
+    record.title = QStringLiteral("Issue 1");
+    record.repo = QStringLiteral("acme/api");
+    record.createdAt = now.addDays(-4);
+    record.assignees = {QStringLiteral("mara")};
+    IssueLinkedPullRequest merged;
+    merged.number = 7;
+    merged.createdAt = now.addDays(-3);
+    merged.mergedAt = now.addDays(-1);
+    merged.state = QStringLiteral("MERGED");
+    record.linkedPullRequests = {merged};
+    IssueHistory history;
+    history.orgLogin = QStringLiteral("acme");
+    history.syncedAt = now;
+    history.issues.insert(record.id, record);
+    m_issues.setHistory(std::move(history));
+
+    QStringList helps;
+    const QAbstractItemModel &model = m_page->model();
+    const std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int row = 0; row < model.rowCount(parent); ++row) {
+            for (int column = 0; column < model.columnCount(parent); ++column) {
+                const QString help = model.index(row, column, parent).data(tablecells::SymbolHelpRole).toString();
+                if (!help.isEmpty())
+                    helps.append(help);
+            }
+            walk(model.index(row, 0, parent));
+        }
+    };
+    walk({});
+    EXPECT_TRUE(helps.contains(QStringLiteral("PR merged, not done: Every linked PR has merged but the issue isn't done")))
+        << helps.join(u'|').toStdString();
+    EXPECT_FALSE(helps.contains(QStringLiteral("PR merged, not done"))) << "the title alone explains nothing";
 }
 
 } // namespace

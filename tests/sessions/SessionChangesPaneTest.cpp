@@ -32,6 +32,8 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTreeView>
 
 #include "support/PaintRecorder.h"
@@ -382,6 +384,48 @@ TEST_F(SessionChangesPaneTest, DraftedCommentsAreWrittenOnLinesAndSentToClaude)
                         u"Address these, then carry on.");
     EXPECT_FALSE(store.drafts().contains(session.id));
     EXPECT_FALSE(pane.commentsBar()->isVisible());
+}
+
+// The editor opens beside its line, before the row's leading edge, so that the code stays in
+// view; with no room there (the pane at the screen's edge) it opens under the line.
+TEST_F(SessionChangesPaneTest, TheCommentEditorOpensBesideItsLine)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    SessionChangesPane pane(environment, session, changes);
+    pane.resize(300, 600);
+    pane.move(screen.topLeft());
+    pane.show();
+    reload();
+    DiffPane *diff = pane.diffPane();
+    ChangedFilesModel *model = pane.fileModel();
+    pane.fileList()->setCurrentIndex(model->index(2, 0, model->index(0, 0)));
+    ASSERT_TRUE(waitUntil([&] { return diff->model()->rowCount() == 5; }));
+    const int row = diff->model()->rowOfDiffLine(3);
+    const auto rowOnScreen = [&] {
+        const QRect local = diff->list()->visualRect(diff->model()->index(row));
+        return QRect(diff->list()->viewport()->mapToGlobal(local.topLeft()), local.size());
+    };
+
+    // At the screen's edge there is no room before the row: under it.
+    diff->openCommentEditor(row);
+    ASSERT_TRUE(diff->commentEditor());
+    EXPECT_GT(diff->commentEditor()->frameGeometry().top(), rowOnScreen().bottom()) << "under it";
+    const int width = diff->commentEditor()->frameGeometry().width();
+    diff->commentEditor()->cancelButton()->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(diff->commentEditor());
+
+    // With room before it: beside the row, level with it.
+    pane.move(screen.left() + width + 20, screen.top());
+    QCoreApplication::processEvents();
+    diff->openCommentEditor(row);
+    CommentEditor *editor = diff->commentEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_LE(editor->frameGeometry().right(), rowOnScreen().left()) << "before the row";
+    EXPECT_TRUE(editor->frameGeometry().top() <= rowOnScreen().center().y()
+                && rowOnScreen().center().y() <= editor->frameGeometry().bottom())
+        << "level with it";
 }
 
 // The shell a finished Claude leaves would run the comments: they are not typed, stay drafted

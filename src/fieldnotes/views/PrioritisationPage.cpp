@@ -120,6 +120,32 @@ QFont tileValueFont(bool present)
     return font;
 }
 
+//! Gives a tile's count its colour. The shared colours are the application's own, not the theme's
+//! system ones; the alert red is the same in both appearances, so it is given as it is.
+void showTileColour(QLabel *value, TileColour colour)
+{
+    const auto role = [](TileColour shared) {
+        switch (shared) {
+        case TileColour::DoneGreen:
+            return ThemeColor::Approved;
+        case TileColour::ActiveBlue:
+            return ThemeColor::Working;
+        case TileColour::Orange:
+            return ThemeColor::Orange;
+        case TileColour::Primary:
+        case TileColour::AlertRed:
+            break;
+        }
+        return ThemeColor::TextPrimary;
+    };
+    kit::setTextColor(value, role(colour));
+    if (colour == TileColour::AlertRed) {
+        QPalette palette = value->palette();
+        palette.setColor(QPalette::WindowText, chart::red());
+        value->setPalette(palette);
+    }
+}
+
 inline const PageId prioritisationPage{QStringLiteral("Prioritisation")};
 //! The list rows made anew in one turn of the event loop: a few milliseconds' worth. A rebuild,
 //! which works the figures out as well, makes fewer: the rows of a few screens.
@@ -553,8 +579,10 @@ void PrioritisationPage::makeContent()
         column->setSpacing(4);
         made.title = kit::label(tile.title, TextStyle::Callout, ThemeColor::TextSecondary)->wrapping();
         column->addWidget(made.title);
-        made.value = kit::label(QString(), TextStyle::Title, tile.color);
+        made.value = kit::label(QString(), TextStyle::Title);
+        made.value->setObjectName(QStringLiteral("tileValue"));
         made.value->setFont(tileValueFont(false));
+        showTileColour(made.value, tile.color);
         column->addWidget(made.value);
         made.caption = new CutLine;
         kit::setTextStyle(made.caption, TextStyle::Caption, ThemeColor::TextSecondary);
@@ -663,8 +691,8 @@ void PrioritisationPage::showSummary(bool present)
         shown.title->setText(tile.title);
         kit::setTextStyle(shown.title, present ? TextStyle::Headline : TextStyle::Callout, ThemeColor::TextSecondary);
         shown.value->setText(QString::number(tile.value));
-        kit::setTextStyle(shown.value, present ? TextStyle::LargeTitle : TextStyle::Title, tile.color);
         shown.value->setFont(tileValueFont(present));
+        showTileColour(shown.value, tile.color);
         shown.caption->setText(tile.caption);
         kit::setTextStyle(shown.caption, present ? TextStyle::Callout : TextStyle::Caption, ThemeColor::TextSecondary);
         const int inset = present ? 16 : 12;

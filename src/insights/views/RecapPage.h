@@ -56,6 +56,9 @@ public:
     RecapCadenceEditor(OrgConfigStore &configs, QString org, QWidget *parent = nullptr);
     //! The "Every" picker's entries.
     QStringList choices() const;
+    QComboBox *everyPicker() const { return m_every; }
+    QSpinBox *daysStepper() const { return m_days; }
+    QDateEdit *anchorPicker() const { return m_anchor; }
     void setDays(int days);
     void setAnchorDay(const QDate &day);
 

@@ -21,6 +21,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -155,6 +157,31 @@ private:
     const DiffPane &m_pane;
     const DiffRowsModel &m_model;
 };
+
+//! Shows the comment editor beside the row, before its leading edge and centred on it, so that
+//! the line and those around it stay in view while the comment is written; under the row when the
+//! screen has no room before it.
+void showBesideRow(QWidget *popover, const QRect &row)
+{
+    popover->adjustSize();
+    const QScreen *screen = QGuiApplication::screenAt(row.center());
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    if (area.isValid() && row.left() - popover->width() < area.left()) {
+        screenfit::showPopoverAt(popover, row, screenfit::Edge::Leading);
+        return;
+    }
+    const auto place = [popover, row, area] {
+        const QSize size = popover->frameGeometry().size();
+        QPoint at(row.left() - size.width(), row.center().y() - size.height() / 2);
+        if (area.isValid())
+            at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height())));
+        popover->move(at);
+    };
+    place();
+    popover->show();
+    // Its size is settled once shown.
+    place();
+}
 
 } // namespace
 
@@ -380,8 +407,7 @@ void DiffPane::openCommentEditor(int row)
     m_editor->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_editor, &QObject::destroyed, this, [this] { m_commenting.reset(); });
     const QRect rowRect = m_list->visualRect(m_model->index(row));
-    screenfit::showPopoverAt(m_editor, QRect(m_list->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size()),
-                             screenfit::Edge::Leading);
+    showBesideRow(m_editor, QRect(m_list->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size()));
     m_editor->textArea()->setFocus();
 }
 

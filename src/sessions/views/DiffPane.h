@@ -21,7 +21,7 @@ class SessionEmptyState;
 
 //! The lower half of a session's changes pane: the selected file's diff, one row per line, with
 //! line numbers, comments drafted on lines (and the editor they are written in), "Open in" the
-//! chosen editor, and, in the uncommitted view, "Discard" of one hunk after a question.
+//! chosen editor, and, in the uncommitted view, "Discard" of one hunk (at once, with no question).
 class DiffPane final : public QWidget
 {
     Q_OBJECT
