@@ -46,6 +46,7 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QScrollBar>
@@ -797,6 +798,31 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorsTargetIsASegmentedChoice)
     editor.chooseMetric(ScorecardMetric::CycleTime);
     EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
     EXPECT_EQ(target->currentIndex(), 1);
+}
+
+// A sheet taller than its sections need (a built-in metric hides two rows): the room left goes
+// below them, above the buttons, and each section keeps its own height.
+TEST_F(InsightsViewsTest, TheMeasurableEditorsSpareRoomGoesAboveItsButtons)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    editor.chooseMetric(ScorecardMetric::CycleTime);
+    editor.resize(480, 760);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_GT(editor.height(), editor.sizeHint().height());
+    const QList<QGroupBox *> sections = editor.findChildren<QGroupBox *>();
+    ASSERT_EQ(sections.size(), 4);
+    for (QGroupBox *section : sections) {
+        // Sections with wrapped notes are as tall as their width makes them.
+        const int own = section->hasHeightForWidth() ? section->heightForWidth(section->width()) : section->sizeHint().height();
+        EXPECT_EQ(section->height(), own) << section->title().toStdString();
+    }
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : editor.findChildren<QPushButton *>())
+        if (button->text() == u"Cancel")
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_GT(cancel->y(), sections.last()->geometry().bottom() + 10) << "the spare room stands above the buttons";
 }
 
 TEST_F(InsightsViewsTest, TheMeasurableEditorsNotesGrowFromOneLineToFour)

@@ -122,6 +122,9 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     kit::fitToLines(m_notes, 4);
     notesLayout->addWidget(m_notes);
     page->addWidget(notesBox);
+    // The sheet's least height leaves room below the sections: it goes above the buttons, not
+    // into the notes.
+    page->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
