@@ -47,6 +47,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QScrollBar>
@@ -823,6 +824,39 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorsSpareRoomGoesAboveItsButtons)
             cancel = button;
     ASSERT_NE(cancel, nullptr);
     EXPECT_GT(cancel->y(), sections.last()->geometry().bottom() + 10) << "the spare room stands above the buttons";
+}
+
+// The delete question names the measurable in the box itself, says what goes with it, and
+// offers "Delete Measurable" beside Cancel; a name is shown as typed, never as markup.
+TEST_F(InsightsViewsTest, TheDeleteQuestionNamesTheMeasurableInTheBox)
+{
+    struct Case
+    {
+        QString name;
+        int values;
+        QString message;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Cycle time"), 3, QStringLiteral("It comes off the scorecard for everyone in acme, with the 3 values entered for it.")},
+        {QStringLiteral("<b>AWS</b> costs"), 0, QStringLiteral("It comes off the scorecard for everyone in acme.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Measurable measurable = scorecard::blank(ScorecardCadence::Weekly);
+        measurable.name = c.name;
+        for (int i = 0; i < c.values; ++i)
+            measurable.values.insert(QStringLiteral("2026-01-0%1").arg(i + 5), i);
+        const std::unique_ptr<QMessageBox> question(MeasurableEditor::deleteQuestion(measurable, acme, nullptr));
+        EXPECT_EQ(question->text(), QStringLiteral("Delete ") + c.name + u'?');
+        EXPECT_EQ(question->windowTitle(), question->text());
+        EXPECT_EQ(question->textFormat(), Qt::PlainText);
+        EXPECT_EQ(question->informativeText(), c.message);
+        QStringList buttons;
+        for (QAbstractButton *button : question->buttons())
+            buttons.append(button->text());
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Delete Measurable")}));
+    }
 }
 
 TEST_F(InsightsViewsTest, TheMeasurableEditorsNotesGrowFromOneLineToFour)
