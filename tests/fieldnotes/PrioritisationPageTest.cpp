@@ -1381,6 +1381,33 @@ TEST_F(PrioritisationPageTest, TheFindAndAddHeaderHasItsMagnifierAndTheTextStand
     EXPECT_EQ(field->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded) << "past six lines it scrolls";
 }
 
+// The form stands on the bar's colour, the notes under the divider on a list's: what is drawn,
+// read back from the panel's own picture, beside the form's fields and below the last note.
+TEST_F(PrioritisationPageTest, TheCaptureAreaStandsOnTheBarAndTheNotesOnAList)
+{
+    setWorkflowBoard(4);
+    stored(QStringLiteral("Exports time out"));
+    auto p = page();
+    p->resize(1280, 800);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    FieldCapturePanel *panel = p->capturePanel();
+    ASSERT_TRUE(panel->isVisible());
+    const QImage shot = panel->grab().toImage();
+    const QWidget *textBox = panel->textBox();
+    // Just right of the header's title row, clear of every field: the form's own fill.
+    const QPoint inForm = textBox->mapTo(panel, QPoint(textBox->width() / 2, -4));
+    QWidget *row = panel->noteRow(panel->listedOpen().first().id);
+    ASSERT_TRUE(row);
+    const QPoint belowNotes = row->mapTo(panel, QPoint(row->width() / 2, row->height() + 40));
+    ASSERT_LT(belowNotes.y(), panel->height());
+    const qreal ratio = shot.devicePixelRatio();
+    const auto at = [&](QPoint point) { return shot.pixelColor(int(point.x() * ratio), int(point.y() * ratio)); };
+    EXPECT_EQ(at(inForm), theme::color(ThemeColor::WindowBackground));
+    EXPECT_EQ(at(belowNotes), theme::color(ThemeColor::ControlBackground));
+    EXPECT_NE(theme::color(ThemeColor::WindowBackground), theme::color(ThemeColor::ControlBackground));
+}
+
 // A hit's snippet keeps to two lines: a longer one is cut with "…" and shows whole on hover, and
 // its hit words stay bold in the primary colour on whichever line they fall.
 TEST(SnippetTextTest, ASnippetTakesTwoLinesAtMostWithItsHitWordsHighlighted)

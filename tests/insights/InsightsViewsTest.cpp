@@ -48,6 +48,8 @@
 #include <QTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QGroupBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QScrollBar>
@@ -835,6 +837,64 @@ TEST_F(InsightsViewsTest, TheMeasurableEditorsTargetIsASegmentedChoice)
     editor.chooseMetric(ScorecardMetric::CycleTime);
     EXPECT_EQ(editor.draft().comparison, MeasurableComparison::AtMost);
     EXPECT_EQ(target->currentIndex(), 1);
+}
+
+// A sheet taller than its sections need (a built-in metric hides two rows): the room left goes
+// below them, above the buttons, and each section keeps its own height.
+TEST_F(InsightsViewsTest, TheMeasurableEditorsSpareRoomGoesAboveItsButtons)
+{
+    MeasurableEditor editor(*m_configs, m_orgs, acme, std::nullopt, ScorecardCadence::Weekly);
+    editor.chooseMetric(ScorecardMetric::CycleTime);
+    editor.resize(480, 760);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ASSERT_GT(editor.height(), editor.sizeHint().height());
+    const QList<QGroupBox *> sections = editor.findChildren<QGroupBox *>();
+    ASSERT_EQ(sections.size(), 4);
+    for (QGroupBox *section : sections) {
+        // Sections with wrapped notes are as tall as their width makes them.
+        const int own = section->hasHeightForWidth() ? section->heightForWidth(section->width()) : section->sizeHint().height();
+        EXPECT_EQ(section->height(), own) << section->title().toStdString();
+    }
+    QPushButton *cancel = nullptr;
+    for (QPushButton *button : editor.findChildren<QPushButton *>())
+        if (button->text() == u"Cancel")
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_GT(cancel->y(), sections.last()->geometry().bottom() + 10) << "the spare room stands above the buttons";
+}
+
+// The delete question names the measurable in the box itself, says what goes with it, and
+// offers "Delete Measurable" beside Cancel; a name is shown as typed, never as markup.
+TEST_F(InsightsViewsTest, TheDeleteQuestionNamesTheMeasurableInTheBox)
+{
+    struct Case
+    {
+        QString name;
+        int values;
+        QString message;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("Cycle time"), 3, QStringLiteral("It comes off the scorecard for everyone in acme, with the 3 values entered for it.")},
+        {QStringLiteral("<b>AWS</b> costs"), 0, QStringLiteral("It comes off the scorecard for everyone in acme.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        Measurable measurable = scorecard::blank(ScorecardCadence::Weekly);
+        measurable.name = c.name;
+        for (int i = 0; i < c.values; ++i)
+            measurable.values.insert(QStringLiteral("2026-01-0%1").arg(i + 5), i);
+        const std::unique_ptr<QMessageBox> question(MeasurableEditor::deleteQuestion(measurable, acme, nullptr));
+        EXPECT_EQ(question->text(), QStringLiteral("Delete ") + c.name + u'?');
+        EXPECT_EQ(question->windowTitle(), question->text());
+        EXPECT_EQ(question->textFormat(), Qt::PlainText);
+        EXPECT_EQ(question->informativeText(), c.message);
+        QStringList buttons;
+        for (QAbstractButton *button : question->buttons())
+            buttons.append(button->text());
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Delete Measurable")}));
+    }
 }
 
 TEST_F(InsightsViewsTest, TheMeasurableEditorsNotesGrowFromOneLineToFour)

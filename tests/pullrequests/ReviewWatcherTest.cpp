@@ -17,6 +17,7 @@
 #include "support/QtPrinters.h"
 
 #include <QDBusConnection>
+#include <QJsonArray>
 #include <QDBusConnectionInterface>
 #include <QTemporaryDir>
 #include <QTest>
@@ -480,17 +481,82 @@ TEST_F(ReviewWatcherTest, TheTrayPanelsSections)
 class ReviewWatcherSimTest : public SimFixture<>
 {};
 
+// The ids each of the three searches gives, asked of the simulator directly.
+QStringList searchIds(GitHubSim &sim, const QString &token, const QString &search, int count)
+{
+    const QJsonObject reply
+        = sim.graphql(QStringLiteral("query($q: String!, $n: Int!) { search(type: ISSUE, query: $q, first: $n) { nodes { "
+                                     "... on PullRequest { id } ... on Issue { id } } } }"),
+                      {{QStringLiteral("q"), search}, {QStringLiteral("n"), count}}, token)
+              .json();
+    QStringList ids;
+    for (const QJsonValue node : reply[u"data"_qs][u"search"_qs][u"nodes"_qs].toArray())
+        ids.append(node[u"id"_qs].toString());
+    return ids;
+}
+
+template<class Item>
+QStringList idsOf(const QList<Item> &items)
+{
+    QStringList ids;
+    for (const Item &item : items)
+        ids.append(item.id);
+    return ids;
+}
+
 TEST_F(ReviewWatcherSimTest, TheSearchIsTakenBySimulatedGitHub)
 {
     const WatchItems items = async::runToCompletion(reviewwatch::fetchWatchItems(GitHubAPI(m_token)));
-    // The default world's viewer: whatever it holds, each item came back whole.
+    // Each list holds what its own search finds, in GitHub's order.
+    EXPECT_EQ(idsOf(items.reviewRequests),
+              searchIds(m_sim, m_token, u"is:open is:pr review-requested:@me archived:false sort:updated-desc"_qs, 40));
+    EXPECT_EQ(idsOf(items.myPullRequests), searchIds(m_sim, m_token, u"is:open is:pr author:@me archived:false sort:updated-desc"_qs, 40));
+    EXPECT_EQ(idsOf(items.myIssues), searchIds(m_sim, m_token, u"is:open is:issue assignee:@me archived:false sort:updated-desc"_qs, 25));
+    ASSERT_FALSE(items.reviewRequests.isEmpty() && items.myPullRequests.isEmpty() && items.myIssues.isEmpty())
+        << "the viewer's world has something to watch";
     for (const WatchPullRequest &pull : items.reviewRequests + items.myPullRequests) {
-        EXPECT_FALSE(pull.id.isEmpty());
         EXPECT_TRUE(pull.url.isValid());
         EXPECT_TRUE(pull.repo.contains(u'/'));
     }
-    for (const WatchIssue &issue : items.myIssues)
-        EXPECT_FALSE(issue.id.isEmpty());
+}
+
+// One request a check: gateway failures are asked again after 2 and then 4 seconds, the third
+// fails the check; a refused token fails it at once.
+TEST_F(ReviewWatcherSimTest, GatewayFailuresAreAskedAgainTwiceARefusedTokenNever)
+{
+    using namespace std::chrono_literals;
+    const WatchItems plain = async::runToCompletion(reviewwatch::fetchWatchItems(GitHubAPI(m_token)));
+    {
+        async::ScopedSleepOverride sleeps;
+        ASSERT_TRUE(m_sim.addFault({{u"status"_qs, 502}, {u"count"_qs, 2}, {u"token"_qs, m_token}}));
+        const WatchItems items = async::runToCompletion(reviewwatch::fetchWatchItems(GitHubAPI(m_token)));
+        EXPECT_EQ(sleeps.recorded(), (std::vector<std::chrono::milliseconds>{2s, 4s}));
+        EXPECT_EQ(idsOf(items.reviewRequests), idsOf(plain.reviewRequests));
+        EXPECT_EQ(idsOf(items.myIssues), idsOf(plain.myIssues));
+    }
+    struct Case
+    {
+        int status;
+        int count;
+        APIError::Kind kind;
+        std::vector<std::chrono::milliseconds> waits;
+    };
+    const std::vector<Case> cases{{503, 3, APIError::Kind::Http, {2s, 4s}}, {401, 1, APIError::Kind::Unauthorized, {}}};
+    for (const Case &c : cases) {
+        async::ScopedSleepOverride sleeps;
+        ASSERT_TRUE(m_sim.addFault({{u"status"_qs, c.status}, {u"count"_qs, c.count}, {u"token"_qs, m_token}}));
+        try {
+            async::runToCompletion(reviewwatch::fetchWatchItems(GitHubAPI(m_token)));
+            ADD_FAILURE() << c.status << " should fail the check";
+        } catch (const APIError &error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.status;
+            if (c.kind == APIError::Kind::Http) {
+                EXPECT_EQ(error.status(), c.status);
+            }
+        }
+        EXPECT_EQ(sleeps.recorded(), c.waits) << c.status;
+        ASSERT_TRUE(m_sim.clearFaults());
+    }
 }
 
 } // namespace

@@ -57,7 +57,14 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
 
+    // The capture area stands on the bar's colour and the notes under it on a list's, as a
+    // toolbar stands over the content it acts on.
     auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("captureArea"));
+    form->setAutoFillBackground(true);
+    QPalette bar = form->palette();
+    bar.setColor(QPalette::Window, theme::color(ThemeColor::WindowBackground));
+    form->setPalette(bar);
     auto *stack = new QVBoxLayout(form);
     stack->setContentsMargins(14, 14, 14, 14);
     stack->setSpacing(10);
@@ -189,6 +196,11 @@ FieldCapturePanel::FieldCapturePanel(Inputs inputs, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("noteList"));
+    list->setAutoFillBackground(true);
+    QPalette content = list->palette();
+    content.setColor(QPalette::Window, theme::color(ThemeColor::ControlBackground));
+    list->setPalette(content);
     m_noteRows = new QVBoxLayout(list);
     m_noteRows->setContentsMargins(14, 4, 14, 14);
     m_noteRows->setSpacing(0);

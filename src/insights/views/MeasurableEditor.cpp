@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 std::optional<double> parseNumber(const QString &text)
@@ -122,6 +124,9 @@ MeasurableEditor::MeasurableEditor(OrgConfigStore &configs, OrgStore &orgs, QStr
     kit::fitToLines(m_notes, 4);
     notesLayout->addWidget(m_notes);
     page->addWidget(notesBox);
+    // The sheet's least height leaves room below the sections: it goes above the buttons, not
+    // into the notes.
+    page->addStretch(1);
 
     auto *buttons = new QHBoxLayout;
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -267,14 +272,26 @@ void MeasurableEditor::save()
     accept();
 }
 
+QMessageBox *MeasurableEditor::deleteQuestion(const Measurable &measurable, const QString &org, QWidget *parent)
+{
+    // The question stands in the box itself, not only in its title bar, which not every desktop
+    // shows on a dialog.
+    const QString title = QStringLiteral("Delete ") + measurable.name + QLatin1Char('?');
+    auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, parent);
+    box->setObjectName(QStringLiteral("deleteMeasurableQuestion"));
+    // A name is the user's text, never markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(scorecard::deleteMessage(measurable, org));
+    kit::addDestructiveButton(box, QStringLiteral("Delete Measurable"));
+    return box;
+}
+
 void MeasurableEditor::deleteMeasurable(bool confirmed)
 {
     if (!confirmed) {
-        QMessageBox ask(QMessageBox::Warning, QStringLiteral("Delete ") + m_draft.name + QLatin1Char('?'),
-                        scorecard::deleteMessage(m_draft, m_org), QMessageBox::Cancel, this);
-        QPushButton *remove = kit::addDestructiveButton(&ask, QStringLiteral("Delete Measurable"));
-        ask.exec();
-        if (ask.clickedButton() != remove)
+        const std::unique_ptr<QMessageBox> ask(deleteQuestion(m_draft, m_org, this));
+        ask->exec();
+        if (!ask->clickedButton() || ask->clickedButton() == ask->button(QMessageBox::Cancel))
             return;
     }
     const QUuid id = m_draft.id;

@@ -41,6 +41,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const Setting<QString> cadenceSetting{"scorecardCadence", QStringLiteral("weekly")};
@@ -401,11 +403,9 @@ void ScorecardPage::remove(const Measurable &measurable, bool confirmed)
 {
     // Deleting drops the measurable and every value typed for it, so the row asks as the editor does.
     if (!confirmed) {
-        QMessageBox ask(QMessageBox::Warning, QStringLiteral("Delete ") + measurable.name + QLatin1Char('?'),
-                        scorecard::deleteMessage(measurable, m_org), QMessageBox::Cancel, this);
-        QPushButton *removeButton = kit::addDestructiveButton(&ask, QStringLiteral("Delete Measurable"));
-        ask.exec();
-        if (ask.clickedButton() != removeButton)
+        const std::unique_ptr<QMessageBox> ask(MeasurableEditor::deleteQuestion(measurable, m_org, this));
+        ask->exec();
+        if (!ask->clickedButton() || ask->clickedButton() == ask->button(QMessageBox::Cancel))
             return;
     }
     const QUuid id = measurable.id;

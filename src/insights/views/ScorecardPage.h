@@ -24,6 +24,7 @@ class QComboBox;
 class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
@@ -146,6 +147,10 @@ public:
     void save();
     //! Removes the measurable; the dialog asks first unless `confirmed`.
     void deleteMeasurable(bool confirmed = false);
+    //! The question asked before `measurable` comes off the scorecard of `org`: "Delete" and its
+    //! name as the question, what goes with it below, and "Delete Measurable" beside Cancel.
+    //! Not yet shown; the caller owns it.
+    static QMessageBox *deleteQuestion(const Measurable &measurable, const QString &org, QWidget *parent);
     QString footerText() const;
     QString targetUnitText() const;
 
