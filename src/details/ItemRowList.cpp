@@ -86,7 +86,9 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     QList<Layout::Piece> people;
     for (qsizetype i = 0; i < faces; ++i) {
         const QRect face(left + int(i) * faceStep, inner.top(), faceSize, faceSize);
-        people.append({Kind::Face, face, QString(), content.people.at(i), QString(), QColor(), content.pictures.value(i)});
+        // Named as the organisation names the person; rows made without names fall back to the login.
+        people.append({Kind::Face, face, QString(), content.names.value(i, content.people.at(i)), QString(), QColor(),
+                       content.pictures.value(i)});
     }
     const int textRight = (faces > 0 ? left - peopleGap : inner.right() + 1) - markSize - captionGap;
 

@@ -15,6 +15,7 @@
 #include "ui/KeptText.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
+#include "workload/ItemRows.h"
 #include "workload/Workload.h"
 
 #include <QAction>
@@ -115,6 +116,20 @@ TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
 
 // However narrow the row, its caption keeps its facts in order: those that fit whole, then one that
 // ends with "…" and shows the whole caption on hover; none is left out with a later one shown.
+// Hovering a picture names the person where the organisation knows the name.
+TEST_F(ItemRowListTest, APicturesHelpIsThePersonsName)
+{
+    const std::unique_ptr<RepositoryColumn> shown = webColumn();
+    ASSERT_TRUE(shown);
+    PullRequest named = m_snapshot.openPullRequests.first();
+    named.assignees = {Person{QStringLiteral("ada"), QStringLiteral("Ada Lovelace"), std::nullopt},
+                       samplePerson(QStringLiteral("bo"))};
+    const QStringList texts
+        = shown->openPullRequests()->delegate()->texts(QRect(0, 0, 900, 40), itemrows::pullRequest(named, sampleTime(20)), false);
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{" [Ada Lovelace]", " [bo]"}));
+}
+
 TEST_F(ItemRowListTest, ANarrowRowCutsItsCaptionWithAnEllipsisRatherThanDroppingAFact)
 {
     const std::unique_ptr<RepositoryColumn> shown = webColumn();
