@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
+#include <QPixmap>
 #include <QTimeZone>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -22,7 +23,7 @@ namespace {
 
 // The row's measures: 2 points above and below, 10 between the text and the pictures, 3 between
 // the two lines, 6 after the pill, 4 between the caption's items, pictures of 18 overlapping by a
-// third, at most four of them.
+// third, each ringed by 1.5 points of the background, at most four of them.
 constexpr int rowInset = 2;
 constexpr int peopleGap = 10;
 constexpr int lineGap = 3;
@@ -32,6 +33,7 @@ constexpr int faceSize = 18;
 constexpr int faceStep = faceSize * 2 / 3;
 constexpr qsizetype shownFaces = 4;
 constexpr int markSize = 12;
+constexpr qreal faceRing = 1.5;
 
 QFont titleFont()
 {
@@ -41,6 +43,36 @@ QFont titleFont()
 QFont captionFont()
 {
     return theme::font(TextStyle::Caption);
+}
+
+void paintFaces(QPainter *painter, const QList<std::pair<QRectF, QImage>> &faces)
+{
+    if (faces.isEmpty())
+        return;
+    // Each picture is set off from the one it overlaps by a ring of whatever lies beneath the row
+    // (a hovered, selected or plain background alike): the faces are drawn on a layer of their
+    // own, each first clearing a circle a little wider than itself.
+    const QRect area = faces.first().first.united(faces.last().first).toAlignedRect().adjusted(-2, -2, 2, 2);
+    const qreal ratio = painter->device()->devicePixelRatioF();
+    QPixmap layer(area.size() * ratio);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    QPainter drawing(&layer);
+    drawing.setRenderHint(QPainter::Antialiasing);
+    drawing.translate(-area.topLeft());
+    for (qsizetype i = 0; i < faces.size(); ++i) {
+        const auto &[rect, picture] = faces.at(i);
+        if (i > 0) {
+            drawing.setCompositionMode(QPainter::CompositionMode_Clear);
+            drawing.setPen(Qt::NoPen);
+            drawing.setBrush(Qt::black);
+            drawing.drawEllipse(rect.adjusted(-faceRing, -faceRing, faceRing, faceRing));
+            drawing.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        }
+        Avatar::paintPicture(drawing, rect, picture, ratio);
+    }
+    drawing.end();
+    painter->drawPixmap(area.topLeft(), layer);
 }
 
 } // namespace
@@ -86,7 +118,9 @@ ItemRowDelegate::Layout ItemRowDelegate::layout(const QRect &rowRect, const Item
     QList<Layout::Piece> people;
     for (qsizetype i = 0; i < faces; ++i) {
         const QRect face(left + int(i) * faceStep, inner.top(), faceSize, faceSize);
-        people.append({Kind::Face, face, QString(), content.people.at(i), QString(), QColor(), content.pictures.value(i)});
+        // Named as the organisation names the person; rows made without names fall back to the login.
+        people.append({Kind::Face, face, QString(), content.names.value(i, content.people.at(i)), QString(), QColor(),
+                       content.pictures.value(i)});
     }
     const int textRight = (faces > 0 ? left - peopleGap : inner.right() + 1) - markSize - captionGap;
 
@@ -252,6 +286,7 @@ void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemR
     keptext::draw(*painter, shown.title, Qt::AlignLeading | Qt::AlignVCenter | Qt::TextSingleLine, content.title);
 
     const QColor secondary = onAccent ? selectedRowText(true) : theme::color(ThemeColor::TextSecondary);
+    QList<std::pair<QRectF, QImage>> faces;
     for (const Layout::Piece &piece : shown.pieces) {
         switch (piece.kind) {
         case Layout::Kind::Text:
@@ -275,11 +310,11 @@ void ItemRowDelegate::paintRow(QPainter *painter, const QRect &rect, const ItemR
             paintLabelCapsule(*painter, piece.rect, piece.text, piece.color);
             break;
         case Layout::Kind::Face:
-            Avatar::paintPicture(*painter, QRectF(piece.rect), m_pictures->picture(piece.picture),
-                                 painter->device()->devicePixelRatioF());
+            faces.append({QRectF(piece.rect), m_pictures->picture(piece.picture)});
             break;
         }
     }
+    paintFaces(painter, faces);
     if (hidden) {
         painter->setOpacity(1.0);
         Symbols::icon(u"eye.slash", secondary).paint(painter, shown.mark);

@@ -21,6 +21,7 @@ void setPeople(ItemRowContent &row, const QList<Person> &people)
     for (const Person &person : people) {
         row.people.append(person.login);
         row.pictures.append(person.avatarUrl.value_or(QUrl()));
+        row.names.append(person.name && !person.name->isEmpty() ? *person.name : person.login);
     }
 }
 
@@ -74,9 +75,17 @@ LoginPictures::LoginPictures(const OrgSnapshot *snapshot, QUrl webRoot)
     : m_webRoot(std::move(webRoot))
 {
     if (snapshot)
-        for (const Person &member : snapshot->members)
+        for (const Person &member : snapshot->members) {
             if (member.avatarUrl)
                 m_members.insert(member.login, *member.avatarUrl);
+            if (member.name && !member.name->isEmpty())
+                m_names.insert(member.login, *member.name);
+        }
+}
+
+QString LoginPictures::nameOf(const QString &login) const
+{
+    return m_names.value(login, login);
 }
 
 QUrl LoginPictures::of(const QString &login) const
@@ -101,6 +110,7 @@ ItemRowContent issueRecord(const IssueRecord &record, const LoginPictures &pictu
     for (const QString &login : record.assignees) {
         row.people.append(login);
         row.pictures.append(pictures.of(login));
+        row.names.append(pictures.nameOf(login));
     }
     return row;
 }

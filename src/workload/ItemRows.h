@@ -66,6 +66,9 @@ struct ItemRowContent
     QStringList people;
     //! Their pictures, one per login (empty where GitHub gave none).
     QList<QUrl> pictures;
+    //! What hovering each picture says, one per login: the person's name where it is known and not
+    //! empty, else the login.
+    QStringList names;
 
     //! The hidden key, unique in a list.
     const QString &key() const { return id; }
@@ -82,9 +85,12 @@ class LoginPictures
 public:
     LoginPictures(const OrgSnapshot *snapshot, QUrl webRoot);
     QUrl of(const QString &login) const;
+    //! A member's name where the snapshot has one, else the login.
+    QString nameOf(const QString &login) const;
 
 private:
     QHash<QString, QUrl> m_members;
+    QHash<QString, QString> m_names;
     QUrl m_webRoot;
 };
 

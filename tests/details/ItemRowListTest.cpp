@@ -15,6 +15,7 @@
 #include "ui/KeptText.h"
 #include "ui/RelativeDateText.h"
 #include "ui/RowList.h"
+#include "workload/ItemRows.h"
 #include "workload/Workload.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <cmath>
 #include <memory>
 #include <tuple>
 
@@ -115,6 +117,78 @@ TEST_F(ItemRowListTest, ARepositoryColumnPaintsItsRowsFactsInOrder)
 
 // However narrow the row, its caption keeps its facts in order: those that fit whole, then one that
 // ends with "…" and shows the whole caption on hover; none is left out with a later one shown.
+// Hovering a picture names the person where the organisation knows the name.
+TEST_F(ItemRowListTest, APicturesHelpIsThePersonsName)
+{
+    const std::unique_ptr<RepositoryColumn> shown = webColumn();
+    ASSERT_TRUE(shown);
+    PullRequest named = m_snapshot.openPullRequests.first();
+    named.assignees = {Person{QStringLiteral("ada"), QStringLiteral("Ada Lovelace"), std::nullopt},
+                       samplePerson(QStringLiteral("bo"))};
+    const QStringList texts
+        = shown->openPullRequests()->delegate()->texts(QRect(0, 0, 900, 40), itemrows::pullRequest(named, sampleTime(20)), false);
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts.mid(texts.size() - 2), (QStringList{" [Ada Lovelace]", " [bo]"}));
+}
+
+// Each picture is set off from the one it overlaps by a ring of the background beneath the row:
+// within a ring's width of the front picture, nothing of the picture behind it shows.
+TEST_F(ItemRowListTest, OverlappingPicturesAreSetApartByARingOfTheBackground)
+{
+    const std::unique_ptr<RepositoryColumn> shown = webColumn();
+    ASSERT_TRUE(shown);
+    const ItemRowDelegate *delegate = shown->openPullRequests()->delegate();
+    const QRect rowRect(0, 0, 600, ItemRowDelegate::rowHeight());
+    const QColor background(255, 0, 255);
+    // Without addresses every picture is the same placeholder; the front one stands last, at the
+    // trailing edge, whether or not someone stands behind it.
+    const auto render = [&](const QList<Person> &people, QList<QRect> *faces) {
+        PullRequest pull = m_snapshot.openPullRequests.first();
+        pull.assignees = people;
+        const ItemRowContent content = itemrows::pullRequest(pull, sampleTime(20));
+        for (const ItemRowDelegate::Part &part : delegate->parts(rowRect, content))
+            if (part.help == u"ada" || part.help == u"bo")
+                faces->append(part.rect);
+        QImage image(rowRect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(background);
+        QPainter painter(&image);
+        delegate->paintRow(&painter, rowRect, content, false);
+        return image;
+    };
+    QList<QRect> alone;
+    const QImage front = render({Person{QStringLiteral("bo"), std::nullopt, std::nullopt}}, &alone);
+    QList<QRect> both;
+    const QImage overlapping = render({Person{QStringLiteral("ada"), std::nullopt, std::nullopt},
+                                       Person{QStringLiteral("bo"), std::nullopt, std::nullopt}}, &both);
+    ASSERT_EQ(alone.size(), 1);
+    ASSERT_EQ(both.size(), 2);
+    ASSERT_EQ(both[1], alone[0]) << "the front picture keeps its place";
+    const int shift = both[1].left() - both[0].left();
+    ASSERT_GT(shift, 0);
+    ASSERT_LT(shift, both[0].width()) << "the pictures overlap";
+
+    const QPointF centre = QRectF(both[1]).center();
+    const qreal reach = both[1].width() / 2.0 + 1.0; // inside the ring's outer edge
+    const auto differs = [](const QColor &a, const QColor &b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24;
+    };
+    int behind = 0;
+    int showing = 0;
+    for (int y = std::max(0, both[1].top() - 2); y <= std::min(front.height() - 1, both[1].bottom() + 2); ++y)
+        for (int x = both[1].left() - 2; x <= std::min(front.width() - 1, both[1].right() + 2); ++x) {
+            if (std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) > reach)
+                continue;
+            // Where the picture behind would show through the front one's empty parts.
+            const bool behindHere = x + shift < front.width() && differs(front.pixelColor(x + shift, y), background);
+            if (behindHere && !differs(front.pixelColor(x, y), background))
+                ++behind;
+            if (differs(overlapping.pixelColor(x, y), front.pixelColor(x, y)))
+                ++showing;
+        }
+    ASSERT_GT(behind, 0) << "the check reaches parts of the picture behind";
+    EXPECT_EQ(showing, 0) << "of " << behind;
+}
+
 TEST_F(ItemRowListTest, ANarrowRowCutsItsCaptionWithAnEllipsisRatherThanDroppingAFact)
 {
     const std::unique_ptr<RepositoryColumn> shown = webColumn();

@@ -17,6 +17,7 @@
 #include "boards/BoardLayout.h"
 #include "boards/BoardModel.h"
 #include "boards/ProjectStore.h"
+#include "foundation/Files.h"
 #include "harness/HarnessStore.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueSheet.h"
@@ -36,6 +37,9 @@
 #include "ui/MarkdownText.h"
 #include "support/DigitsOfOneWidth.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QApplication>
 #include <QPainter>
 #include <QCoreApplication>
@@ -868,6 +872,52 @@ TEST_F(FieldViewsLandingTest, ANewViewStartsOnTheBoardTheInvestmentsAreTrackedOn
         EXPECT_EQ(draft.projectNumber, c.board) << c.what;
         EXPECT_EQ(draft.layout, c.board ? FieldViewLayout::board : FieldViewLayout::outline) << c.what;
     }
+}
+
+// With the organisation's boards listed, a new view starts on the first of them, grouped by
+// status on a board, unless the investments name their own board.
+TEST_F(FieldViewsLandingTest, ANewViewStartsOnTheFirstListedBoardUnlessTheInvestmentsNameOne)
+{
+    const QString path = files::bundleFolder() + u'/' + ProjectStore::listLocation(acme);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    files::writeAtomically(path, QByteArrayLiteral(R"([{"id":"PVT_5","number":5,"title":"Bugs"},)"
+                                                   R"({"id":"PVT_9","number":9,"title":"Roadmap"}])"));
+    async::runToCompletion(m_projects.loadBoardList(acme));
+    ASSERT_TRUE(m_projects.boardList(acme) && m_projects.boardList(acme)->size() == 2);
+    struct Case
+    {
+        std::optional<InvestmentTracking> tracking;
+        qint64 board;
+        const char *what;
+    };
+    const Case cases[] = {
+        {std::nullopt, 5, "no investment settings"},
+        {InvestmentTracking::labels(), 5, "labels"},
+        {InvestmentTracking::projectFieldOf(0, QString(), QString()), 5, "board 0"},
+        {InvestmentTracking::projectFieldOf(12, QStringLiteral("Plans"), QStringLiteral("Category")), 12, "board 12, not listed"},
+    };
+    auto l = landing();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_configs.updateSlice<InvestmentSettings>(acme, [&c](InvestmentSettings &settings) {
+            InvestmentConfig config;
+            config.tracking = c.tracking;
+            settings.investments = config;
+        });
+        const FieldView draft = l->draft();
+        EXPECT_EQ(draft.name, QStringLiteral("New View"));
+        EXPECT_EQ(draft.projectNumber, c.board);
+        EXPECT_EQ(draft.dimensions, QList<FieldKey>{FieldKey::boardField(QStringLiteral("Status"))});
+        EXPECT_EQ(draft.layout, FieldViewLayout::board);
+        EXPECT_TRUE(draft.filters.isEmpty());
+        EXPECT_EQ(draft.state, FieldViewState::open);
+        EXPECT_EQ(draft.measure, FieldMeasure::count);
+        EXPECT_EQ(draft.sort, (FieldSort{FieldSortBy::of(FieldSortBy::Case::created), true}));
+        EXPECT_EQ(draft.groupOrder, FieldGroupOrder::value);
+        EXPECT_TRUE(draft.shownFields.isEmpty());
+    }
+    // The other tests start without a list.
+    QFile::remove(path);
 }
 
 TEST_F(FieldViewsLandingTest, EmptyThenANewViewIsSavedAtTheEndAndOpened)

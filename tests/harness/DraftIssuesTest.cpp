@@ -503,6 +503,82 @@ TEST(DraftIssues, AFailureOfAnyTypeEndsTheAskingWithASentence)
     }
 }
 
+// Where the new parent comes from: the reply's parent whenever it has one, else the document
+// itself, but only when the document names no issue of its own.
+TEST(DraftIssues, TheNewParentIsTheRepliesElseTheDocumentsUnlessTheDocumentHasAnIssue)
+{
+    const QString web = u"https://github.com/acme/harness/blob/main/plans/2025-05-01-cache.md"_qs;
+    const QString note = u"\n\nFrom [Cache](%1)."_qs.arg(web);
+    const DraftReply::Item replyParent{u"Caching"_qs, u"All of it"_qs, u"acme/web"_qs, QStringList{u"x"_qs}};
+    struct Case
+    {
+        const char *name;
+        QString frontMatter;
+        bool withReplyParent;
+        std::optional<std::pair<QString, QString>> parent; // title and body; none: no new parent
+    };
+    const std::vector<Case> cases{
+        {"no issue, no reply parent", u"summary: Cache pages"_qs, false, std::pair{u"Cache"_qs, u"Cache pages"_qs + note}},
+        {"no issue, a reply parent", u"summary: Cache pages"_qs, true, std::pair{u"Caching"_qs, u"All of it"_qs + note}},
+        {"no issue and no summary", u"kind: plan"_qs, false, std::pair{u"Cache"_qs, note}},
+        {"an issue, no reply parent", u"summary: Cache\nissue: acme/app#4"_qs, false, std::nullopt},
+        {"an issue, a reply parent", u"summary: Cache\nissue: acme/app#4"_qs, true, std::pair{u"Caching"_qs, u"All of it"_qs + note}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HarnessDocument doc = document(c.frontMatter, u"# Cache\n"_qs);
+        DraftIssuesModel model(indexWith(doc), doc, {u"acme/app"_qs, u"acme/web"_qs}, QUrl(u"https://github.com"_qs));
+        // An empty list of issues still makes a parent.
+        model.applyReply(DraftReply{c.withReplyParent ? std::optional(replyParent) : std::nullopt, {}});
+        EXPECT_TRUE(model.drafts().isEmpty());
+        ASSERT_EQ(model.newParent().has_value(), c.parent.has_value());
+        if (!c.parent)
+            continue;
+        EXPECT_EQ(model.newParent()->title, c.parent->first);
+        EXPECT_EQ(model.newParent()->body, c.parent->second);
+        EXPECT_EQ(model.newParent()->repo, u"acme/app"_qs) << "the parent goes to the first offered repository";
+        EXPECT_TRUE(model.newParent()->labels.isEmpty()) << "a reply parent's labels are not used";
+        EXPECT_TRUE(model.newParent()->include);
+    }
+}
+
+// Claude is asked with the prompt alone, and a repository it names from past the fifteen the
+// prompt lists is kept; a failed asking keeps the drafts added by hand meanwhile.
+TEST(DraftIssues, ClaudeIsAskedWithThePromptAloneAndAFailureKeepsHandMadeDrafts)
+{
+    QStringList repos;
+    for (int i = 0; i < 20; ++i)
+        repos.append(u"acme/r%1"_qs.arg(i));
+    const HarnessDocument doc = document(u"summary: Cache\nissue: acme/app#4"_qs, u"# Cache\n"_qs);
+    DraftIssuesModel model(indexWith(doc), doc, repos, QUrl());
+    std::optional<claude::RunRequest> asked;
+    const auto replying = [&asked](claude::RunRequest request) -> QCoro::Task<QString> {
+        asked = request;
+        co_await async::sleepFor(std::chrono::milliseconds(1));
+        co_return uR"({"issues": [{"title": "A", "body": "B", "repo": "acme/r17"}, {"title": "C", "body": "D", "repo": "acme/R3"}]})"_qs;
+    };
+    async::runToCompletion(model.askClaude(replying));
+    ASSERT_TRUE(asked.has_value());
+    EXPECT_EQ(asked->prompt, draftissues::buildDraftPrompt(doc, repos));
+    EXPECT_TRUE(asked->files.isEmpty());
+    EXPECT_EQ(asked->workspace, std::nullopt);
+    EXPECT_TRUE(asked->allowedTools.isEmpty());
+    EXPECT_EQ(asked->sessionId, std::nullopt);
+    EXPECT_FALSE(asked->resume);
+    ASSERT_EQ(model.drafts().size(), 2);
+    EXPECT_EQ(model.drafts()[0].repo, u"acme/r17"_qs);
+    EXPECT_EQ(model.drafts()[1].repo, u"acme/r0"_qs);
+    EXPECT_TRUE(model.drafts()[0].body.startsWith(u"B\n\nFrom [Cache]("_qs)) << model.drafts()[0].body.toStdString();
+    EXPECT_FALSE(model.newParent().has_value());
+
+    model.addDraft();
+    const QList<DraftIssue> before = model.drafts();
+    async::runToCompletion(model.askClaude(failingDrafter(draftFailures().constLast().fail)));
+    EXPECT_EQ(model.drafts(), before);
+    EXPECT_EQ(model.status(), draftFailures().constLast().status);
+    EXPECT_FALSE(model.working());
+}
+
 class DraftIssuesSimTest : public SimTest
 {
 protected:

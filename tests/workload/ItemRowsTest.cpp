@@ -173,4 +173,29 @@ TEST(IssueRowTest, WithoutLinksLabelsOrAuthorShowsNoneOfThem)
     EXPECT_EQ(itemrows::issue(issue(2), 0).labels.size(), 2);
 }
 
+// A picture's hover text names the person as the organisation does, else by login.
+TEST(IssueRowTest, APictureIsNamedByThePersonsNameElseItsLogin)
+{
+    Issue item = issue(0);
+    item.assignees = {Person{QStringLiteral("bo"), QStringLiteral("Bo Berg"), std::nullopt},
+                      Person{QStringLiteral("cy"), QString(), std::nullopt}, person(QStringLiteral("dee"))};
+    const ItemRowContent row = itemrows::issue(item, 0);
+    EXPECT_EQ(row.people, (QStringList{QStringLiteral("bo"), QStringLiteral("cy"), QStringLiteral("dee")}));
+    EXPECT_EQ(row.names, (QStringList{QStringLiteral("Bo Berg"), QStringLiteral("cy"), QStringLiteral("dee")}));
+
+    PullRequest authored = pull();
+    authored.author = Person{QStringLiteral("ana"), QStringLiteral("Ana Lima"), std::nullopt};
+    EXPECT_EQ(itemrows::pullRequest(authored, now).names, QStringList{QStringLiteral("Ana Lima")});
+
+    OrgSnapshot snapshot;
+    snapshot.members = {Person{QStringLiteral("bo"), QStringLiteral("Bo Berg"), std::nullopt}};
+    IssueRecord record;
+    record.id = QStringLiteral("I_9");
+    record.repo = QStringLiteral("acme/web");
+    record.number = 9;
+    record.assignees = {QStringLiteral("bo"), QStringLiteral("zed")};
+    const itemrows::LoginPictures pictures(&snapshot, QUrl(QStringLiteral("https://github.com")));
+    EXPECT_EQ(itemrows::issueRecord(record, pictures).names, (QStringList{QStringLiteral("Bo Berg"), QStringLiteral("zed")}));
+}
+
 } // namespace

@@ -39,6 +39,12 @@
 
 // --- The landing ---------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int symbolFrame = 20;
+
+} // namespace
+
 FieldViewsLanding::FieldViewsLanding(Inputs inputs, QWidget *parent)
     : QWidget(parent)
     , m_in(std::move(inputs))
@@ -153,6 +159,8 @@ FieldViewsLanding::Row FieldViewsLanding::makeRow(int index)
     line->setContentsMargins(8, 4, 8, 4);
     line->setSpacing(10);
     row.symbol = new kit::SymbolView(QString(), theme::color(ThemeColor::TextSecondary), 16);
+    // A frame of one width for every layout's symbol, so the names line up.
+    row.symbol->setFixedWidth(symbolFrame);
     line->addWidget(row.symbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
