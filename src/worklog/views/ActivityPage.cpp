@@ -241,8 +241,8 @@ void WorkLogGridView::paintRow(QPainter &painter, int r, const PackedDot *hovere
     for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
         const QRectF cell = cellRect(r, c);
         if (row.dayOff.value(c)) {
-            QColor shade = colors.color(QPalette::Mid);
-            shade.setAlphaF(0.35);
+            QColor shade = theme::color(ThemeColor::TextQuaternary);
+            shade.setAlphaF(0.35 * shade.alphaF());
             painter.fillRect(cell, shade);
         }
         // Every mark, a neutral one ("Not started", "Left") as much as a tinted one.
@@ -367,9 +367,10 @@ void WorkLogGridView::paintEvent(QPaintEvent *event)
     if (const std::optional<HoverCard> card = hoverCard()) {
         painter.save();
         painter.setPen(Qt::NoPen);
-        // A soft shadow of radius 3 without offset, then the card.
+        // A soft shadow of radius 3 without offset, then the card: three rings, each an eighth
+        // black, add up to a third at the card's edge and fade outwards.
         for (int ring = 3; ring >= 1; --ring) {
-            painter.setBrush(QColor(0, 0, 0, 28 / ring));
+            painter.setBrush(QColor(0, 0, 0, 32));
             painter.drawRoundedRect(card->rect.adjusted(-ring, -ring, ring, ring), 6 + ring, 6 + ring);
         }
         QColor material = colors.color(QPalette::Window);
