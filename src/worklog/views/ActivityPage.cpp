@@ -367,10 +367,9 @@ void WorkLogGridView::paintEvent(QPaintEvent *event)
     if (const std::optional<HoverCard> card = hoverCard()) {
         painter.save();
         painter.setPen(Qt::NoPen);
-        // A soft shadow of radius 3 without offset, then the card: three rings, each an eighth
-        // black, add up to a third at the card's edge and fade outwards.
+        // A soft shadow of radius 3 without offset, then the card.
         for (int ring = 3; ring >= 1; --ring) {
-            painter.setBrush(QColor(0, 0, 0, 32));
+            painter.setBrush(QColor(0, 0, 0, 28 / ring));
             painter.drawRoundedRect(card->rect.adjusted(-ring, -ring, ring, ring), 6 + ring, 6 + ring);
         }
         QColor material = colors.color(QPalette::Window);
