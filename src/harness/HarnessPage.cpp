@@ -14,6 +14,7 @@
 #include "platform/OpenUrl.h"
 #include "platform/Symbols.h"
 #include "ui/AvatarCache.h"
+#include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
@@ -151,8 +152,12 @@ QList<StatsColumn<HarnessDocument>> tableColumns(HarnessKind kind, bool showsHar
                               return StatsSortKey::number(d.date ? double(d.date->toSecsSinceEpoch()) : 0);
                           },
                           [](const HarnessDocument &d) {
-                              return textCell(d.date ? QLocale().toString(dates::calendarDayOf(*d.date), QStringLiteral("MMM d, yyyy")) : QString(),
-                                              ThemeColor::TextSecondary);
+                              StatsCell cell = textCell(
+                                  d.date ? QLocale().toString(dates::calendarDayOf(*d.date), QStringLiteral("MMM d, yyyy")) : QString(),
+                                  ThemeColor::TextSecondary);
+                              // Digits of one width, so that the dates down the column line up.
+                              std::get<TextCell>(cell.content).digits = true;
+                              return cell;
                           }});
     return columns;
 }
@@ -265,11 +270,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
     m_banner = new QWidget(content);
     auto *banner = new QHBoxLayout(m_banner);
     banner->setContentsMargins(14, 0, 14, 0);
-    m_bannerText = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, m_banner)->wrapping();
-    auto *retry = new kit::LinkButton(QStringLiteral("Try Again"), m_banner);
-    banner->addWidget(m_bannerText, 1);
-    banner->addWidget(retry);
-    connect(retry, &QPushButton::clicked, this, &HarnessPage::panelAction);
+    m_banner->hide();
     stack->addWidget(m_banner);
     m_table = new StatsTable(content);
     // A summary takes up to two lines under its title; its row grows to hold them.
@@ -558,8 +559,18 @@ void HarnessPage::refresh()
         std::stable_sort(rows.begin(), rows.end(), harnesstable::documentOrder);
 
         const std::optional<QString> error = m_store.error(m_org, first);
-        m_bannerText->setText(error ? QStringLiteral("Refresh failed: ") + *error : QString());
-        m_banner->setVisible(error.has_value());
+        const QString failed = error ? QStringLiteral("Refresh failed: ") + *error : QString();
+        if (!m_errorBanner || m_errorBanner->message() != failed) {
+            delete m_errorBanner;
+            m_errorBanner = nullptr;
+            if (error) {
+                m_errorBanner = new Banner(failed, QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Red),
+                                           [this] { panelAction(); }, m_banner);
+                m_errorBanner->wrapping();
+                m_banner->layout()->addWidget(m_errorBanner);
+            }
+        }
+        m_banner->setVisible(m_errorBanner != nullptr);
         const bool showsHarness = harnesses.size() > 1 && !m_filters.harness;
         m_table->setContent(statsTableContent(
             rows, tableColumns(m_kind, showsHarness, first, index->primaryRepository(), issueLookup(), people),
@@ -597,7 +608,7 @@ QString HarnessPage::emptyText() const
 
 QString HarnessPage::bannerText() const
 {
-    return m_banner->isHidden() ? QString() : m_bannerText->text();
+    return m_banner->isHidden() || !m_errorBanner ? QString() : m_errorBanner->message();
 }
 
 QString HarnessPage::statusText() const

@@ -19,6 +19,7 @@
 
 class Shell;
 class AvatarCache;
+class Banner;
 class FilterMenu;
 class FilterSearchField;
 class OrgStore;
@@ -103,6 +104,8 @@ public:
     QString emptyText() const;
     //! The line above the table after a failed refresh; empty without one.
     QString bannerText() const;
+    //! That line, a banner with a retry; null without one.
+    Banner *errorBanner() const { return m_errorBanner; }
     //! What the line above the list says: loading, a failure, or why the list is empty.
     QString statusText() const;
 
@@ -149,8 +152,10 @@ private:
     std::function<void(const HarnessConfig &, const HarnessDocument &)> m_edit;
     std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     QUrl m_webRoot;
+    //! Holds the banner of the last failed refresh of the shown harness, made anew for each
+    //! sentence.
     QWidget *m_banner = nullptr;
-    QLabel *m_bannerText = nullptr;
+    Banner *m_errorBanner = nullptr;
     StatsTable *m_table = nullptr;
     QLabel *m_empty = nullptr;
     bool m_refreshing = false;

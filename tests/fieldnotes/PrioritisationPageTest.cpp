@@ -8,6 +8,7 @@
 #include "fieldnotes/FieldNotes.h"
 #include "fieldviews/FieldView.h"
 #include "foundation/Async.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/IssueListFixture.h"
 #include "issues/IssueWorkflow.h"
 #include "investments/InvestmentResolution.h"
@@ -566,6 +567,11 @@ TEST_F(PrioritisationPageTest, TheLinkPopoverSearchesFromTheFirstCharacterAndSho
     auto *search = popover->findChild<QLineEdit *>();
     auto *results = popover->findChild<QListWidget *>(QStringLiteral("results"));
     ASSERT_TRUE(search && results);
+    // The search field the filter bars use, with its magnifier and clear button.
+    auto *field = popover->findChild<FilterSearchField *>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->field(), search);
+    EXPECT_EQ(search->placeholderText(), QStringLiteral("Find an issue"));
     // A dialog draws no edge: the popover's is the framed panel that fills it.
     auto *edge = popover->findChild<QFrame *>(QStringLiteral("popoverFrame"));
     ASSERT_TRUE(edge);

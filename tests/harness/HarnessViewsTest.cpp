@@ -12,6 +12,7 @@
 #include "harness/HarnessRows.h"
 #include "details/DetailViews.h"
 #include "ui/Avatar.h"
+#include "ui/Banner.h"
 #include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
@@ -41,6 +42,7 @@
 #include "shell/PageTitles.h"
 #include "stats/StatsTable.h"
 #include "support/DigitsOfOneWidth.h"
+#include "support/ScopedEnvironment.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -328,6 +330,45 @@ TEST_F(HarnessViewsTest, WithoutAnIndexThePanelSaysWhy)
     HarnessPage none(*m_store, m_configs, m_avatars, u"gamma"_qs, HarnessKind::plans, {});
     EXPECT_TRUE(none.panelText().startsWith(u"No harness"_qs));
     EXPECT_EQ(none.findChild<kit::SymbolView *>(u"panelSymbol"_qs)->symbol(), u"text.book.closed"_qs);
+}
+
+// A refresh of the shown harness that failed stands above the table it read before, as a red
+// banner whose retry reads the harness again at once.
+TEST_F(HarnessViewsTest, AFailedRefreshShowsABannerAboveTheTableWithARetry)
+{
+    // A loopback port nothing listens on: every request is refused at once.
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        closedPort = probe.serverPort();
+    }
+    const ScopedEnvironment api("DOVRIN_GITHUB_API_URL", u"http://127.0.0.1:%1/"_qs.arg(closedPort).toUtf8());
+    m_auth.setToken(u"test-token"_qs);
+    HarnessPage page(*m_store, m_configs, m_avatars, acme, HarnessKind::plans, {});
+    ASSERT_TRUE(page.table()->isVisibleTo(&page));
+    EXPECT_TRUE(page.bannerText().isEmpty());
+    EXPECT_EQ(page.errorBanner(), nullptr);
+
+    const HarnessConfig harness = harness::configured(m_configs, acme).first();
+    async::runToCompletion(m_store->refresh(acme, harness, true));
+    const std::optional<QString> error = m_store->error(acme, harness.repo);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(page.bannerText(), u"Refresh failed: "_qs + *error);
+    Banner *banner = page.errorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisibleTo(&page));
+    EXPECT_EQ(banner->tint(), theme::color(ThemeColor::Red));
+    EXPECT_TRUE(page.table()->isVisibleTo(&page)) << "the table still lists what the index holds";
+    const auto *symbol = banner->findChild<kit::SymbolView *>();
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->symbol(), u"exclamationmark.triangle.fill"_qs);
+
+    ASSERT_NE(banner->retryButton(), nullptr);
+    QSignalSpy loading(m_store.get(), &HarnessStore::loadingChanged);
+    banner->retryButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loading.count() >= 2; }, 10000)) << "the retry reads the harness again";
+    EXPECT_EQ(page.bannerText(), u"Refresh failed: "_qs + m_store->error(acme, harness.repo).value_or(QString()));
 }
 
 TEST_F(HarnessViewsTest, TheDocumentPageOpensIssueReferencesAndNothingElseAsIssues)
@@ -1622,6 +1663,9 @@ TEST_F(HarnessViewsTest, ARowShowsItsTitleOverItsSummaryAndItsStatusAsATag)
     EXPECT_EQ(statusText.color, ThemeColor::TextSecondary);
     EXPECT_EQ(status.tooltip, u"in-progress; reviewing"_qs);
     // Without a status there is no tag at all.
+    const StatsCell date = page.table()->cell(0, u"date"_qs);
+    EXPECT_FALSE(std::get<TextCell>(date.content).text.isEmpty());
+    EXPECT_TRUE(std::get<TextCell>(date.content).digits) << "dates line up down the column";
     const StatsCell noStatus = page.table()->cell(1, u"status"_qs);
     const auto &none = std::get<TextCell>(noStatus.content);
     EXPECT_FALSE(none.pill);

@@ -713,6 +713,25 @@ TEST(WorkLogMarksTest, EveryMarkIsDrawnAndItsLabelIsCutAtTheEnd)
     EXPECT_EQ(TimelineMarkView::shownLabel(saints, 1000), saints.label);
 }
 
+TEST(WorkLogMarksTest, ADayOffIsShadedWithTheFaintestForegroundAtAThird)
+{
+    WorkLogGridView view;
+    WorkLogGridView::Row row{person(QStringLiteral("pat")), {{}, {}}, {true, false}, {std::nullopt, std::nullopt}};
+    view.setContent(days(2), WorkLogScale::Days, {row}, zone);
+    view.resize(WorkLogGridView::nameWidth + 200, 300);
+    const QImage drawn = view.grab().toImage();
+    const auto spot = [&](int column) { return drawn.pixelColor(view.cellRect(0, column).center().toPoint()); };
+    const QColor ground = view.palette().color(view.backgroundRole());
+    EXPECT_EQ(spot(1).rgb(), ground.rgb()) << "a working day is not shaded";
+    const QColor shade = theme::color(ThemeColor::TextQuaternary);
+    const double alpha = 0.35 * shade.alphaF();
+    const auto blended = [&](double from, double over) { return from * (1 - alpha) + over * alpha; };
+    const QColor off = spot(0);
+    EXPECT_NEAR(off.redF(), blended(ground.redF(), shade.redF()), 1.5 / 255);
+    EXPECT_NEAR(off.greenF(), blended(ground.greenF(), shade.greenF()), 1.5 / 255);
+    EXPECT_NEAR(off.blueF(), blended(ground.blueF(), shade.blueF()), 1.5 / 255);
+}
+
 TEST(WorkLogMarksTest, ACutMarkReadsWholeOnHoverOfItsCell)
 {
     WorkLogGridView view;

@@ -6,6 +6,7 @@
 #include "foundation/AsyncGuard.h"
 #include "foundation/Errors.h"
 #include "foundation/Logging.h"
+#include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
 #include "issuetext/IssueTextIndex.h"
 #include "platform/Preferences.h"
@@ -820,7 +821,10 @@ public:
         painter->setFont(option.font);
         const QColor secondary = theme::color(ThemeColor::TextSecondary);
         painter->setPen(secondary);
+        // Digits of one width, so that the numbers down the list line up.
+        painter->setFont(kit::withMonospacedDigits(option.font));
         painter->drawText(parts.number, Qt::AlignLeft | Qt::AlignVCenter, index.data(NumberRole).toString());
+        painter->setFont(option.font);
         painter->setPen(theme::color(ThemeColor::TextPrimary));
         painter->drawText(parts.title, Qt::AlignLeft | Qt::AlignVCenter, parts.titleShown);
         painter->setPen(secondary);
@@ -856,16 +860,16 @@ QDialog *FieldCapturePanel::openLinkPopover(const FieldNote &note, QWidget *anch
     auto *stack = new QVBoxLayout(panelFrame);
     stack->setContentsMargins(12, 12, 12, 12);
     stack->setSpacing(8);
-    auto *search = new QLineEdit;
-    search->setPlaceholderText(QStringLiteral("Find an issue"));
-    search->setClearButtonEnabled(true);
+    auto *searchField = new FilterSearchField(QStringLiteral("Find an issue"));
+    searchField->setObjectName(QStringLiteral("linkSearch"));
+    QLineEdit *search = searchField->field();
     auto *results = new QListWidget;
     results->setObjectName(QStringLiteral("results"));
     results->setItemDelegate(new LinkCandidateDelegate(results));
     results->setUniformItemSizes(true);
     results->setFixedSize(linkListWidth, 320);
     results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    stack->addWidget(search);
+    stack->addWidget(searchField, 0, Qt::AlignLeft);
     stack->addWidget(results);
     // Below the control that opened it, its trailing edge on the control's, and kept on the screen.
     const QPointer<QWidget> under(anchor);

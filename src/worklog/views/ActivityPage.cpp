@@ -241,8 +241,8 @@ void WorkLogGridView::paintRow(QPainter &painter, int r, const PackedDot *hovere
     for (int c = 0; c < m_columns.size() && c < row.cells.size(); ++c) {
         const QRectF cell = cellRect(r, c);
         if (row.dayOff.value(c)) {
-            QColor shade = colors.color(QPalette::Mid);
-            shade.setAlphaF(0.35);
+            QColor shade = theme::color(ThemeColor::TextQuaternary);
+            shade.setAlphaF(0.35 * shade.alphaF());
             painter.fillRect(cell, shade);
         }
         // Every mark, a neutral one ("Not started", "Left") as much as a tinted one.
