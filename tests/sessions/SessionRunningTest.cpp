@@ -529,10 +529,18 @@ TEST_F(SessionRunningTest, ANeedsYouReadOnATickWaitsForTheTranscriptSoTheNotific
     files::writeAtomically(transcript, lines::prompt("10:00:00", QStringLiteral("Fix it"))
                                            + lines::toolUse("10:00:05", "q1", "AskUserQuestion",
                                                             R"({"questions":[{"question":"Which database?","options":[{"label":"A"},{"label":"B"}]}]})"));
+    // The state is applied only once the transcript is read: when it turns, the question is known.
+    // (The read runs on a worker; one quicker than the poll applies it within the poll.)
+    bool questionKnownWhenItTurned = false;
+    const QMetaObject::Connection turned = QObject::connect(store.get(), &SessionStore::statesChanged, [&](const QUuid &changed) {
+        if (changed == id && store->state(id) == SessionState::needsYou)
+            questionKnownWhenItTurned = store->transcripts().value(id).question.has_value();
+    });
     files::writeAtomically(SessionStore::sessionFolder(id) + QStringLiteral("/state"), "needs-you");
     store->poll();
-    EXPECT_NE(store->state(id), SessionState::needsYou) << "applied only once the transcript is read";
     ASSERT_TRUE(waitUntil([&] { return store->state(id) == SessionState::needsYou; }));
+    QObject::disconnect(turned);
+    EXPECT_TRUE(questionKnownWhenItTurned) << "applied only once the transcript is read";
     ASSERT_EQ(posted.size(), 1);
     EXPECT_EQ(posted[0].body, QStringLiteral("Which database?"));
 
