@@ -234,6 +234,9 @@ public:
             drawn(index);
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
+        // The current row is marked by its selection alone: the style's focus frame would lay a
+        // second shade over its text.
+        item.state &= ~QStyle::State_HasFocus;
         if (const QVariant elide = index.data(OrgSidebar::ElideRole); elide.isValid())
             item.textElideMode = Qt::TextElideMode(elide.toInt());
         const int row = rowNumber(index);
@@ -247,8 +250,8 @@ public:
         const Places &places = placesFor(item, style, kept);
         const QRect textRect = places.text.translated(item.rect.topLeft());
         const QString text = std::exchange(item.text, QString());
-        if (item.state & QStyle::State_HasFocus || item.features & QStyleOptionViewItem::HasCheckIndicator) {
-            // The rarer rows (the focused one, one with a box) as the style draws them.
+        if (item.features & QStyleOptionViewItem::HasCheckIndicator) {
+            // The rarer rows (one with a box) as the style draws them.
             style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         } else {
             // The rest of what the style draws for a row, without laying it out again: the

@@ -147,8 +147,12 @@ public:
 private:
     QColor colorFor(QIcon::Mode mode) const
     {
+        // A tint stands on the window; on a selection's accent it would vanish, so a selected
+        // row draws its symbol in the text colour the accent carries, as it does its title.
         if (m_tint)
-            return mode == QIcon::Disabled ? faded(*m_tint) : *m_tint;
+            return mode == QIcon::Disabled ? faded(*m_tint)
+                : mode == QIcon::Selected  ? theme::color(ThemeColor::TextOnAccent)
+                                           : *m_tint;
         switch (mode) {
         case QIcon::Selected: return theme::color(ThemeColor::TextOnAccent);
         case QIcon::Disabled: return faded(theme::color(ThemeColor::TextPrimary));

@@ -32,7 +32,8 @@ public:
     //! painted, in the text-on-accent colour when selected, faded when disabled.
     static QIcon icon(QStringView name);
 
-    //! The icon in a fixed colour (its alpha kept); faded when disabled.
+    //! The icon in a fixed colour (its alpha kept); faded when disabled, in the text-on-accent
+    //! colour when selected.
     static QIcon icon(QStringView name, const QColor &tint);
 
     //! The symbol in `tint`, fitted and centred in an image of `pixelSize` device pixels with a

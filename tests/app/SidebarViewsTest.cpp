@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QKeySequence>
 
 #include "support/PaintRecorder.h"
@@ -1221,6 +1222,31 @@ TEST_F(SidebarViewsTest, RowsAreDrawnAsTheStyleDrawsThem)
     EXPECT_NE(drawnBy(own), chosen);
     sidebar.resize(260, 400);
     EXPECT_EQ(drawnBy(own), chosen);
+}
+
+TEST_F(SidebarViewsTest, TheChosenRowIsOneShadeAcrossWhileTheListHasFocus)
+{
+    FakeSources sources;
+    const std::unique_ptr<OrgSidebar> made = showSidebar(sources, SidebarWorkload{});
+    OrgSidebar &sidebar = *made;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    QTreeView *list = sidebar.list();
+    sidebar.activateWindow();
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->hasFocus(); }));
+    const QModelIndex overview = sidebar.indexOf(SidebarItem::forPage(pageids::dashboard));
+    ASSERT_TRUE(overview.isValid());
+    list->setCurrentIndex(overview);
+    ASSERT_TRUE(list->selectionModel()->isSelected(overview));
+    QCoreApplication::processEvents();
+    const QRect row = list->visualRect(overview);
+    const QImage drawn = list->viewport()->grab(QRect(0, row.top(), list->viewport()->width(), row.height())).toImage();
+    // Above the glyphs, every pixel of the row is the selection's one colour: no focus frame lies
+    // over the text.
+    QSet<QRgb> shades;
+    for (int x = 0; x < drawn.width(); ++x)
+        shades.insert(drawn.pixel(x, 1));
+    EXPECT_EQ(shades.size(), 1) << shades.size() << " shades";
 }
 
 TEST_F(SidebarViewsTest, ViewsThatDidNotReadAreSaidUnderViewsUntilTheyAreWrittenOver)

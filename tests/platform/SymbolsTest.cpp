@@ -63,6 +63,20 @@ TEST(Symbols, EveryNameInTheTableDrawsItsBundledIcon)
     }
 }
 
+TEST(Symbols, ATintedSymbolOnASelectionTakesTheAccentsTextColour)
+{
+    const QColor tint(0, 122, 255);
+    const QIcon icon = Symbols::icon(QStringLiteral("folder"), tint);
+    const Coverage normal = coverageOf(icon.pixmap(QSize(32, 32), QIcon::Normal).toImage(), tint);
+    EXPECT_GT(normal.drawn, 0);
+    EXPECT_EQ(normal.offColour, 0);
+    const QColor onAccent = theme::color(ThemeColor::TextOnAccent);
+    ASSERT_NE(onAccent.rgb(), tint.rgb());
+    const Coverage selected = coverageOf(icon.pixmap(QSize(32, 32), QIcon::Selected).toImage(), onAccent);
+    EXPECT_GT(selected.drawn, 0);
+    EXPECT_EQ(selected.offColour, 0) << "blue on the selection's blue would not be seen";
+}
+
 TEST(Symbols, NamesTheViewsUseAreKnown)
 {
     for (const char *name : {"person.2", "arrow.clockwise", "gearshape", "checkmark.circle.fill", "xmark.circle.fill",
