@@ -218,11 +218,14 @@ QCoro::Task<std::optional<QString>> SessionChanges::revertHunk(int rowId, CodeSe
 {
     const std::optional<QString> patch = hunkPatch(rowId);
     if (!patch) {
-        // A hunk the cut diff does not show whole would be undone in part, or not at all.
-        const auto hunk = std::find_if(m_diff.cbegin(), m_diff.cend(), [rowId](const DiffLine &row) { return row.id == rowId; });
-        const bool cut = hunk != m_diff.cend() && hunk->kind == DiffLine::Kind::hunk && !m_diff.isEmpty()
-                         && sessionchanges::isCutNote(m_diff.last()) && m_mode == Mode::uncommitted
-                         && std::none_of(hunk + 1, m_diff.cend(), [](const DiffLine &row) { return row.kind == DiffLine::Kind::hunk; });
+        // A hunk the cut diff does not show whole would be undone in part, or not at all. Read
+        // through a const view: the rows can still be shared with the parse's future, and a
+        // detaching access would move them from under the iterator.
+        const QList<DiffLine> &rows = m_diff;
+        const auto hunk = std::find_if(rows.cbegin(), rows.cend(), [rowId](const DiffLine &row) { return row.id == rowId; });
+        const bool cut = hunk != rows.cend() && hunk->kind == DiffLine::Kind::hunk && !rows.isEmpty()
+                         && sessionchanges::isCutNote(rows.last()) && m_mode == Mode::uncommitted
+                         && std::none_of(hunk + 1, rows.cend(), [](const DiffLine &row) { return row.kind == DiffLine::Kind::hunk; });
         co_return cut ? std::optional<QString>(cutHunkSentence) : std::nullopt;
     }
     const QString command = QStringLiteral("printf %s ") + QString::fromLatin1(patch->toUtf8().toBase64())

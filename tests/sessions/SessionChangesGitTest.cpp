@@ -232,7 +232,11 @@ TEST_F(SessionChangesGit, AHunkRunningPastTheLinesShownIsRefusedAndOneShownWhole
     ASSERT_TRUE(sessionchanges::isCutNote(m_changes.diff().last())) << "the second hunk runs past the cut";
 
     EXPECT_EQ(m_changes.hunkPatch(hunks[1]), std::nullopt);
+    // The rows are shared with whoever holds a copy (a pane, the parse's future): the refusal
+    // reads them without moving them from under its own iterators.
+    const QList<DiffLine> shown = m_changes.diff();
     EXPECT_EQ(act(m_changes.revertHunk(hunks[1], m_session)), SessionChanges::cutHunkSentence);
+    EXPECT_EQ(shown.constData(), m_changes.diff().constData()) << "the rows were copied while an iterator pointed into them";
     EXPECT_EQ(readAll(file(QStringLiteral("big.txt"))), edited(true)) << "nothing was undone";
 
     EXPECT_EQ(act(m_changes.revertHunk(hunks[0], m_session)), std::nullopt);
