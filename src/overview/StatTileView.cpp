@@ -22,7 +22,6 @@ namespace {
 
 constexpr int inset = 14;
 constexpr int radius = 10;
-constexpr int tileMinimumWidth = 190;
 //! How narrow tiles may get (their details cut) so that the last of them shares the row above
 //! rather than standing on a row of its own; the longest titles still show whole.
 constexpr int tileNarrowestWidth = 170;
@@ -259,13 +258,22 @@ int TileGrid::heightForWidth(int width) const
 
 QSize TileGrid::sizeHint() const
 {
-    const int width = int(std::min<qsizetype>(m_tiles.size(), 4)) * (tileMinimumWidth + gap);
+    const int width = int(std::min<qsizetype>(m_tiles.size(), 4)) * (m_minimumWidth + gap);
     return {width, heightForWidth(width)};
 }
 
 QSize TileGrid::minimumSizeHint() const
 {
-    return {tileMinimumWidth, heightForWidth(tileMinimumWidth)};
+    return {m_minimumWidth, heightForWidth(m_minimumWidth)};
+}
+
+void TileGrid::setMinimumColumnWidth(int width)
+{
+    if (width == m_minimumWidth)
+        return;
+    m_minimumWidth = width;
+    updateGeometry();
+    layOut();
 }
 
 void TileGrid::resizeEvent(QResizeEvent *event)
@@ -278,12 +286,12 @@ int TileGrid::columnsAt(int width) const
 {
     // No more columns than tiles: an empty column would only narrow the tiles there are and cut
     // their details.
-    const int fit = flowgeometry::columnCount(width, tileMinimumWidth, gap);
+    const int fit = flowgeometry::columnCount(width, m_minimumWidth, gap);
     const int count = int(m_tiles.size());
     if (m_tiles.isEmpty() || fit >= count)
         return m_tiles.isEmpty() ? fit : count;
     // One tile more than fits: narrower tiles keep it on the row rather than alone on the next.
-    if (count == fit + 1 && flowgeometry::columnCount(width, tileNarrowestWidth, gap) >= count)
+    if (count == fit + 1 && flowgeometry::columnCount(width, std::min(m_minimumWidth, tileNarrowestWidth), gap) >= count)
         return count;
     // Otherwise the rows there must be, as evenly filled as they go: no tile left alone below.
     const int rows = (count + fit - 1) / fit;

@@ -69,10 +69,10 @@ private:
     kit::Label *m_detail = nullptr;
 };
 
-//! Tiles in as many equal columns as fit at 190 points with 12 between them (at least one, at most
-//! one per tile), filled row by row with the rows as evenly filled as they go; one tile more than
-//! fits stays on the row while the tiles can narrow to 170 points. New tiles update the views in
-//! place.
+//! Tiles in as many equal columns as fit at 190 points (or the width set) with 12 between them (at
+//! least one, at most one per tile), filled row by row with the rows as evenly filled as they go;
+//! one tile more than fits stays on the row while the tiles can narrow to 170 points. New tiles
+//! update the views in place.
 class TileGrid final : public QWidget
 {
     Q_OBJECT
@@ -81,6 +81,10 @@ public:
     explicit TileGrid(QWidget *parent = nullptr);
 
     void setTiles(const QList<StatTile> &tiles);
+    //! The narrowest a column may be before the tiles take another row: 190 points unless set (the
+    //! Actions pages' grids take 160). Below 170 no tile narrows further to keep one more on a row.
+    void setMinimumColumnWidth(int width);
+    int minimumColumnWidth() const { return m_minimumWidth; }
     const QList<StatTileView *> &tiles() const { return m_tiles; }
     int columns() const { return m_columns; }
     //! Marks the tile whose drill is shown (none: no tile).
@@ -108,4 +112,5 @@ private:
     std::optional<MetricDrill> m_selected;
     std::function<void(QMenu &, const DetailSelection &)> m_addOpenElsewhere;
     int m_columns = 1;
+    int m_minimumWidth = 190;
 };

@@ -4,6 +4,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/DisclosureRow.h"
+#include "ui/Kit.h"
 #include "ui/MarkdownInline.h"
 
 #include <QAbstractButton>
@@ -552,6 +553,8 @@ QWidget *MarkdownText::makeListItem(const MarkdownBlock &block)
     marker->setObjectName(QStringLiteral("markdown-marker"));
     const int lineHeight = px(metrics.lineSpacing());
     if (block.kind == Kind::Ordered) {
+        // Digits of one width, so that "9." and "10." line their full stops up down a list.
+        marker->setFont(kit::withMonospacedDigits(rowFont));
         marker->setText(block.number + u'.');
         setTextColor(marker, secondary);
         marker->setAlignment(Qt::AlignTrailing | Qt::AlignTop);

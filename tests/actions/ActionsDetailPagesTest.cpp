@@ -923,6 +923,9 @@ TEST_F(ActionsDetailPagesTest, TheRepositoryPageChartsSitSideBySideWhenTheyFitAn
     ActionsRepositoryPage page(m_preferences, environment(), QStringLiteral("acme/api"), m_metrics);
     show(page);
     ASSERT_EQ(page.summaryTiles()->tiles().size(), 5);
+    // Columns of at least 160 points: the five tiles share a row from 848 points on.
+    EXPECT_EQ(page.summaryTiles()->minimumColumnWidth(), 160);
+    EXPECT_EQ(page.summaryTiles()->columnsAt(848), 5);
     EXPECT_EQ(page.summaryTiles()->tiles()[4]->tile().value, QStringLiteral("1"));
     EXPECT_EQ(page.summaryTiles()->tiles()[4]->tile().detail, QStringLiteral("Failing on the default branch"));
     EXPECT_TRUE(page.chartsSideBySide());

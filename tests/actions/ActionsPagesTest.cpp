@@ -226,6 +226,111 @@ TEST(WorkflowPageValues, TilesShowChangesOnlyWithAPeriodBeforeAndAMissingRateAsA
     EXPECT_EQ(with[5].detail, QStringLiteral("Both failed and passed"));
 }
 
+TEST(RepositoryPageValues, TilesNameTheShareTheWorkflowsTheFailuresAndWhatIsRedNow)
+{
+    WorkflowStats green;
+    green.name = QStringLiteral("CI");
+    green.defaultBranch = BranchHealth{};
+    WorkflowStats red = green;
+    red.name = QStringLiteral("Deploy");
+    red.defaultBranch->isRed = true;
+
+    RepoStats repo;
+    repo.repo = QStringLiteral("acme/api");
+    repo.workflows = {green, red, WorkflowStats{}};
+    repo.share = 0.25;
+    repo.current.runs = 10;
+    repo.current.runTime = 7200;
+    repo.current.counts.succeeded = 6;
+    repo.current.counts.failed = 2;
+    repo.current.duration.median = 300;
+    repo.current.duration.p90 = 600;
+    repo.previous.runs = 5;
+    repo.previous.runTime = 3600;
+    repo.previous.counts.succeeded = 4;
+    repo.previous.counts.failed = 4;
+    repo.previous.duration.p90 = 300;
+
+    const QList<StatTile> with = repositorypage::summaryTiles(repo, true, english);
+    ASSERT_EQ(with.size(), 5);
+    struct Shown
+    {
+        const char *title;
+        const char *value;
+        const char *detail; // nullptr: no detail line
+        const char *change; // nullptr: no change
+        std::optional<bool> worse;
+    };
+    const Shown expected[] = {
+        {"Run time", "2.0h", "25% of the org's", "+100%", true},
+        {"Runs", "10", "3 workflows", "+100%", std::nullopt},
+        {"Typical run (p90)", "10m", "Median 5m", "+100%", true},
+        {"Failure rate", "25%", "2 failed", "-25 pp", false},
+        {"Red now", "1", "Failing on the default branch", nullptr, std::nullopt},
+    };
+    for (qsizetype i = 0; i < with.size(); ++i) {
+        const StatTile &tile = with[i];
+        const Shown &want = expected[i];
+        SCOPED_TRACE(want.title);
+        EXPECT_EQ(tile.title, QString::fromUtf8(want.title));
+        EXPECT_EQ(tile.value, QString::fromUtf8(want.value));
+        EXPECT_EQ(tile.detail, want.detail ? std::optional(QString::fromUtf8(want.detail)) : std::nullopt);
+        EXPECT_FALSE(tile.opens) << "no tile drills down";
+        if (want.change) {
+            ASSERT_TRUE(tile.change);
+            EXPECT_EQ(tile.change->text, QString::fromUtf8(want.change));
+            EXPECT_EQ(tile.change->isWorse, want.worse);
+        } else {
+            EXPECT_FALSE(tile.change);
+        }
+    }
+
+    // Without a period before no tile compares; without a red workflow the branch is green.
+    repo.workflows = {green};
+    const QList<StatTile> without = repositorypage::summaryTiles(repo, false, english);
+    for (const StatTile &tile : without)
+        EXPECT_FALSE(tile.change) << tile.title.toStdString();
+    EXPECT_EQ(without[4].value, QStringLiteral("0"));
+    EXPECT_EQ(without[4].detail, QStringLiteral("Default branch green"));
+
+    // Only cancelled and skipped runs: no rate and so no change; no median, no p90.
+    repo.current.counts = {};
+    repo.current.counts.cancelled = 3;
+    repo.current.counts.skipped = 1;
+    repo.current.duration = {};
+    const QList<StatTile> undecided = repositorypage::summaryTiles(repo, true, english);
+    EXPECT_EQ(undecided[3].value, QStringLiteral("-"));
+    EXPECT_FALSE(undecided[3].change);
+    EXPECT_EQ(undecided[2].value, QStringLiteral("-"));
+    EXPECT_FALSE(undecided[2].detail) << "no median, no detail line";
+    EXPECT_FALSE(undecided[2].change) << "no p90 now";
+}
+
+TEST(RepositoryPageValues, TheDistributionHoldsOnlyFinishedRunsWithADurationByWorkflow)
+{
+    WorkflowStats ci;
+    ci.name = QStringLiteral("CI");
+    WorkflowRun noStart = run(6, "success", 30);
+    noStart.startedAt.reset();
+    WorkflowRun backwards = run(7, "failure", 30);
+    backwards.updatedAt = backwards.startedAt->addSecs(-5);
+    ci.runs = {run(1, "success", 60), run(2, "failure", 90), run(3, "cancelled", 15), run(4, nullptr, 40),
+               run(5, "skipped", 20), noStart, backwards, run(8, "timed_out", 120), run(9, "startup_failure", 0),
+               run(10, "neutral", 45)};
+    WorkflowStats nightly;
+    nightly.name = QStringLiteral("Nightly");
+    nightly.runs = {run(11, "success", 600)};
+    RepoStats repo;
+    repo.repo = QStringLiteral("acme/api");
+    repo.workflows = {ci, nightly};
+
+    const QList<DistributionItem> items = repositorypage::distribution(repo);
+    const QList<DistributionItem> expected{{QStringLiteral("CI"), 60},        {QStringLiteral("CI"), 90},
+                                           {QStringLiteral("CI"), 15},        {QStringLiteral("CI"), 120},
+                                           {QStringLiteral("CI"), 0},         {QStringLiteral("Nightly"), 600}};
+    EXPECT_EQ(items, expected);
+}
+
 TEST(WorkflowPageValues, TheDefaultBranchSaysSinceWhenItFailsAndHowFastItRecovers)
 {
     BranchHealth health;

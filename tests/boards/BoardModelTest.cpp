@@ -111,6 +111,7 @@ TEST(BoardModelTest, ReadsRefuseWhatTheFormDoesNotHold)
         {R"("layout":"Roadmap")", R"("layout":"ROADMAP")"},
         {R"("kind":"DRAFT_ISSUE")", R"("kind":"DRAFT")"},
         {R"("linkedPullRequests":2,)", ""},
+        {R"("values":)", R"("valuesGone":)"},
         {R"("Estimate":{"number":{"_0":3}})", R"("Estimate":{"number":{"_0":3},"text":{"_0":"x"}})"},
     };
     for (const auto &change : spoiled) {

@@ -1183,6 +1183,33 @@ TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgno
     EXPECT_TRUE(stored(view.id)->filters.isEmpty());
 }
 
+TEST_F(FieldViewPageTest, TheFilterBarIsInTheCalloutSizeAndAnOtherFiltersChipInTheCaptionSize)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    FieldFilter milestone{QUuid::createUuid(), FieldKey::of(Case::milestone), {}};
+    milestone.values.insert(QStringLiteral("v1"));
+    view.filters = {milestone};
+    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+    labelledIssues();
+    auto p = page(view.id);
+    const int callout = theme::font(TextStyle::Callout).pixelSize();
+    ASSERT_NE(callout, theme::font(TextStyle::Body).pixelSize()) << "the sizes tell apart";
+    EXPECT_EQ(p->searchField()->font().pixelSize(), callout);
+    ASSERT_EQ(p->quickChips().size(), 4);
+    for (const QToolButton *chip : p->quickChips())
+        EXPECT_EQ(chip->font().pixelSize(), callout) << chip->text().toStdString();
+    ASSERT_TRUE(p->clearAllButton()->isVisibleTo(p.get()));
+    EXPECT_EQ(p->clearAllButton()->font().pixelSize(), callout);
+    // The milestone filter's chip names its key and what it accepts in the caption size.
+    QStringList captions;
+    for (const QPushButton *button : p->findChildren<QPushButton *>())
+        if (button->accessibleName().startsWith(FieldKey::of(Case::milestone).label()))
+            for (const QLabel *part : button->findChildren<QLabel *>())
+                if (part->font().pixelSize() == theme::font(TextStyle::Caption).pixelSize())
+                    captions.append(part->text());
+    EXPECT_EQ(captions, (QStringList{FieldKey::of(Case::milestone).label(), QStringLiteral("v1")}));
+}
+
 TEST_F(FieldViewPageTest, SortAndFieldsMenusSaveOneMemberEach)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});

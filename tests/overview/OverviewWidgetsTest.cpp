@@ -202,6 +202,34 @@ TEST(TileGridTest, NoTileIsLeftAloneOnARow)
     }
 }
 
+// Five tiles on a grid whose columns may be 160 points: all five share a row from 5 × 160 + 4 × 12
+// points on, where the default 190 still wraps them; below that the rows stay even and no tile
+// narrows under the minimum set.
+TEST(TileGridTest, ANarrowerMinimumPutsMoreTilesOnARow)
+{
+    TileGrid grid;
+    grid.setTiles({tile("a"), tile("b"), tile("c"), tile("d"), tile("e")});
+    grid.show();
+    EXPECT_EQ(grid.minimumColumnWidth(), 190);
+    EXPECT_EQ(grid.columnsAt(848), 3);
+    grid.setMinimumColumnWidth(160);
+    EXPECT_EQ(grid.minimumColumnWidth(), 160);
+    const struct
+    {
+        int width;
+        int columns;
+    } cases[] = {{159, 1}, {332, 2}, {503, 2}, {504, 3}, {847, 3}, {848, 5}, {1200, 5}};
+    for (const auto &c : cases) {
+        grid.resize(c.width, 400);
+        EXPECT_EQ(grid.columns(), c.columns) << c.width;
+        if (c.columns > 1) {
+            EXPECT_GE(grid.tiles().first()->width(), 160) << c.width;
+        }
+    }
+    grid.resize(848, 400);
+    EXPECT_EQ(grid.tiles().last()->geometry().top(), grid.tiles().first()->geometry().top()) << "one row";
+}
+
 TEST(TileGridTest, ColumnsFollowTheWidthAndTilesUpdateInPlace)
 {
     TileGrid grid;

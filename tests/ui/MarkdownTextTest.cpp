@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -235,6 +237,51 @@ TEST(MarkdownTextView, ReadingModeSpacingAndMarkers)
     EXPECT_EQ(
         s->view->blockWidget(6)->findChild<QLabel *>(u"markdown-marker"_qs)->property("symbol").toString(),
         u"square"_qs);
+}
+
+// Whether every digit takes the same advance in `font`.
+bool digitsOfOneWidth(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) != metrics.horizontalAdvance(QChar(u'0')))
+            return false;
+    return true;
+}
+
+TEST(MarkdownTextView, OrderedMarkersLineUpTheirNumbers)
+{
+    // A surrounding face whose own digits differ in width, so that the marker has to change it.
+    QFont proportional;
+    for (const QString &family : QFontDatabase::families()) {
+        QFont font(family);
+        font.setPixelSize(13);
+        if (!digitsOfOneWidth(font)) {
+            proportional = font;
+            break;
+        }
+    }
+    ASSERT_FALSE(digitsOfOneWidth(proportional)) << "the machine has a face with proportional digits";
+
+    for (const std::optional<double> reading : {std::optional<double>(), std::optional<double>(10.0)}) {
+        SCOPED_TRACE(reading ? "reading" : "compact");
+        MarkdownText view;
+        view.setFont(proportional);
+        view.setReflows(true);
+        view.setReading(reading);
+        view.setSource(u"9. nine\n10. ten"_qs);
+        for (int index : {0, 1}) {
+            const QLabel *marker = view.blockWidget(index)->findChild<QLabel *>(u"markdown-marker"_qs);
+            ASSERT_NE(marker, nullptr) << index;
+            EXPECT_EQ(marker->text(), index == 0 ? u"9."_qs : u"10."_qs);
+            EXPECT_TRUE(marker->alignment() & Qt::AlignTrailing) << index;
+            EXPECT_EQ(marker->palette().color(QPalette::WindowText), theme::color(ThemeColor::TextSecondary));
+            EXPECT_TRUE(digitsOfOneWidth(marker->font())) << index;
+            if (reading) {
+                EXPECT_GE(marker->minimumWidth(), 13) << "at least 1.3 s wide";
+            }
+        }
+    }
 }
 
 TEST(MarkdownTextView, ReadingModeCodeScrollsSideways)

@@ -33,6 +33,10 @@
 
 namespace {
 
+//! The narrowest column of a detail page's tiles: narrower than the dashboard's, so that the five
+//! or six tiles of a workflow or repository share one row sooner.
+constexpr int detailTileWidth = 160;
+
 QString durationOrDash(const std::optional<double> &seconds)
 {
     return seconds ? formatDuration(*seconds) : QStringLiteral("-");
@@ -291,6 +295,7 @@ void WorkflowPage::build()
     m_column->addWidget(header);
 
     m_tiles = new TileGrid(page);
+    m_tiles->setMinimumColumnWidth(detailTileWidth);
     m_tiles->setTiles(workflowpage::summaryTiles(m_workflow, m_hasPrevious));
     m_column->addWidget(m_tiles);
 
@@ -407,6 +412,7 @@ QWidget *WorkflowPage::jobsSection(QWidget *parent)
     }
     if (!stats.isEmpty()) {
         m_jobTiles = new TileGrid(m_jobs);
+        m_jobTiles->setMinimumColumnWidth(detailTileWidth);
         m_jobTiles->setTiles(workflowpage::jobTiles(stats, workflowpage::fetchedCount(runs, jobs), m_workflow.runs.size()));
         parts->addWidget(m_jobTiles);
         auto *distribution = new ChartBlock(QStringLiteral("Job run time distribution"), 200, m_jobs);
@@ -492,6 +498,7 @@ ActionsRepositoryPage::ActionsRepositoryPage(Preferences &preferences, ActionsPa
     column->addWidget(header);
 
     m_tiles = new TileGrid(page);
+    m_tiles->setMinimumColumnWidth(detailTileWidth);
     m_tiles->setTiles(repositorypage::summaryTiles(stats, m_metrics->hasPrevious));
     column->addWidget(m_tiles);
 
@@ -791,6 +798,7 @@ void JobPage::build()
     const QList<jobpage::Instance> instances = jobpage::instances(m_workflow.runs, jobs, m_name);
     if (const std::optional<JobStats> stats = jobpage::stats(m_workflow.runs, jobs, m_name, m_environment.now())) {
         m_tiles = new TileGrid(m_body);
+        m_tiles->setMinimumColumnWidth(detailTileWidth);
         m_tiles->setTiles(jobpage::tiles(*stats));
         layout->addWidget(m_tiles);
     }

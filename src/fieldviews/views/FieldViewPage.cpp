@@ -201,6 +201,9 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     kit::searchRow(capsule, m_search, clearSearch, QStringLiteral("Title or number"), QMargins(8, 3, 8, 3), 4);
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFixedWidth(160);
+    // The row is in the callout size, as the chips made later are; the field and the link have
+    // style sheets of their own, so each is told.
+    m_search->setFont(theme::font(TextStyle::Callout));
     // As wide as what it holds: a wider row's room goes to the space after the chips.
     capsule->setSizePolicy(QSizePolicy::Fixed, capsule->sizePolicy().verticalPolicy());
     connect(clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
@@ -230,6 +233,7 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     searchRow->addLayout(m_chipRow);
     searchRow->addStretch();
     m_clearAll = new kit::LinkButton(QStringLiteral("Clear All"), column);
+    m_clearAll->setFont(theme::font(TextStyle::Callout));
     connect(m_clearAll, &QPushButton::clicked, this, [this] {
         if (!m_view)
             return;

@@ -216,6 +216,7 @@ void FieldViewPage::rebuildFilterBar()
         for (qsizetype at = 0; at < keys.size(); ++at) {
             auto *chip = new QToolButton(this);
             chip->setPopupMode(QToolButton::InstantPopup);
+            chip->setFont(theme::font(TextStyle::Callout));
             kit::markFilterChip(chip);
             auto *menu = new QMenu(chip);
             connect(menu, &QMenu::aboutToShow, this, [this, at] { fillChipMenu(at); });
