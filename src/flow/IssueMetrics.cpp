@@ -1,5 +1,6 @@
 #include "flow/IssueMetrics.h"
 
+#include "foundation/NaturalOrder.h"
 #include "metrics/DeliveryStatistics.h"
 #include "org/RepoProject.h"
 
@@ -162,7 +163,7 @@ IssueMetrics::IssueMetrics(const QMap<QString, IssueRecord> &issues, const Metri
     for (auto it = boards.cbegin(); it != boards.cend(); ++it)
         projectsSeen.append({it.key(), it.value()});
     std::stable_sort(projectsSeen.begin(), projectsSeen.end(),
-                     [](const Board &a, const Board &b) { return a.title < b.title; });
+                     [](const Board &a, const Board &b) { return scalarLess(a.title, b.title); });
 }
 
 QList<IssueMetrics::Bucket> IssueMetrics::buckets(Granularity granularity, const QDateTime &end,

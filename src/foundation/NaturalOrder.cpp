@@ -43,3 +43,29 @@ int naturalCompare(QStringView a, QStringView b)
         return -1;
     return 0;
 }
+
+namespace {
+
+//! The scalar value at `i`, stepping `i` past it; a lone surrogate stands for itself.
+char32_t nextScalar(QStringView text, qsizetype &i)
+{
+    const QChar c = text[i++];
+    if (c.isHighSurrogate() && i < text.size() && text[i].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i++]);
+    return c.unicode();
+}
+
+} // namespace
+
+bool scalarLess(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        const char32_t x = nextScalar(a, i);
+        const char32_t y = nextScalar(b, j);
+        if (x != y)
+            return x < y;
+    }
+    return i == a.size() && j < b.size();
+}

@@ -2,6 +2,7 @@
 
 #include "foundation/AsyncSignals.h"
 #include "foundation/Logging.h"
+#include "foundation/NaturalOrder.h"
 #include "github/GitHubHosts.h"
 #include "github/ReplyText.h"
 #include "github/GraphQLReply.h"
@@ -168,13 +169,6 @@ QNetworkRequest restRequest(const GitHubAPI &api, const QUrl &url)
     return request;
 }
 
-bool codePointLess(const QString &a, const QString &b)
-{
-    const QList<uint> left = a.toUcs4();
-    const QList<uint> right = b.toUcs4();
-    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
-}
-
 // QUrlQuery takes "%" followed by two hex digits as already encoded; a literal "%" must stay one.
 QString literalForQuery(const QString &text)
 {
@@ -192,7 +186,7 @@ QUrl restUrl(const QUrl &root, const QString &path, const QMap<QString, QString>
         for (auto it = query.cbegin(); it != query.cend(); ++it)
             items.emplace_back(it.key(), it.value());
         std::stable_sort(items.begin(), items.end(),
-                         [](const auto &a, const auto &b) { return codePointLess(a.first, b.first); });
+                         [](const auto &a, const auto &b) { return scalarLess(a.first, b.first); });
         QUrlQuery urlQuery;
         for (const auto &[name, value] : items)
             urlQuery.addQueryItem(literalForQuery(name), literalForQuery(value));

@@ -17,14 +17,6 @@ const QString labelsSuffix = QStringLiteral(".labels");
 const QString meTitle = QStringLiteral("Me");
 constexpr QChar emptyValueMark(0x0001);
 
-//! Ascending by Unicode scalar values (U+0001 first).
-bool scalarLess(const QString &a, const QString &b)
-{
-    const QList<uint> ua = a.toUcs4();
-    const QList<uint> ub = b.toUcs4();
-    return std::lexicographical_compare(ua.cbegin(), ua.cend(), ub.cbegin(), ub.cend());
-}
-
 bool containsFolded(const QString &text, const QString &word)
 {
     return text.contains(word, Qt::CaseInsensitive);
@@ -524,6 +516,7 @@ QStringList StoredIssueFilters::storedValues(const QSet<QString> &values)
 QString StoredIssueFilters::encodeList(const QSet<QString> &values)
 {
     QStringList list = storedValues(values);
-    std::sort(list.begin(), list.end(), scalarLess);
+    // Ascending by Unicode scalar values (U+0001 first).
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) { return scalarLess(a, b); });
     return list.join(u'\n');
 }

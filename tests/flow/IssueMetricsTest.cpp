@@ -186,6 +186,21 @@ TEST(IssueMetrics, CountsStatusesOnTheWorkflowsBoardAndListsEveryBoard)
                                                                 {9, QStringLiteral("Project 9")}}));
 }
 
+TEST(IssueMetrics, ListsBoardsByTheScalarValuesOfTheirTitles)
+{
+    // Capitals before small letters, and a title beyond U+FFFF (an emoji) after one in the private
+    // use area, which UTF-16 units would put the other way round.
+    const QString emoji = QString::fromUcs4(U"\U0001F680 Launch");
+    const QString privateUse = QString::fromUcs4(U"\uE000 Ops");
+    IssueRecord record = issue(QStringLiteral("I1"), "2025-04-01T00:00:00Z");
+    record.statusChanges = {move("2025-05-01T00:00:00Z", QStringLiteral("Todo"), 1, emoji),
+                            move("2025-05-02T00:00:00Z", QStringLiteral("Todo"), 2, privateUse),
+                            move("2025-05-03T00:00:00Z", QStringLiteral("Todo"), 3, QStringLiteral("bugs")),
+                            move("2025-05-04T00:00:00Z", QStringLiteral("Todo"), 4, QStringLiteral("Roadmap"))};
+    EXPECT_EQ(metricsOf({record}).projectsSeen,
+              (QList<IssueMetrics::Board>{{4, QStringLiteral("Roadmap")}, {3, QStringLiteral("bugs")}, {2, privateUse}, {1, emoji}}));
+}
+
 TEST(IssueMetrics, GroupsByTypeLabelOrRepositoryMostActiveFirst)
 {
     const QString completed = QStringLiteral("COMPLETED");
