@@ -304,17 +304,17 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
         row->addWidget(size);
         // The title takes the width its text needs, cut with "…" only when the row is too narrow,
         // and where the pull request lives follows it rather than standing at the far edge.
-        auto *title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, button);
+        auto *title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, button);
         title->setObjectName(QStringLiteral("largestTitle"));
         title->setName(largest.title);
         title->setMaximumWidth(title->fontMetrics().horizontalAdvance(largest.title) + 2);
         row->addWidget(title, 1000);
-        auto *where = kit::label(largest.where, TextStyle::Callout, ThemeColor::TextSecondary, button);
+        auto *where = kit::label(largest.where, TextStyle::Body, ThemeColor::TextSecondary, button);
         where->setObjectName(QStringLiteral("largestWhere"));
         row->addWidget(where);
         if (largest.rushedHelp) {
             QLabel *mark = symbol(QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
-                                  TextStyle::Callout, button);
+                                  TextStyle::Body, button);
             mark->setToolTip(*largest.rushedHelp);
             row->addWidget(mark);
         }

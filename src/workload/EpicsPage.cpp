@@ -156,7 +156,7 @@ QList<EpicRowDelegate::Part> EpicRowDelegate::partsOf(const EpicRow &row)
     if (row.closed)
         parts.push_back({Kind::Closed, QStringLiteral("Closed"), {}, theme::color(ThemeColor::Purple), {}, {}, 0});
     // Quiet is judged when the row is drawn: nothing caches the clock.
-    if (!row.closed && row.lastMoved.secsTo(relative::now()) > epics::quietSeconds)
+    if (!row.closed && row.lastMoved.msecsTo(relative::now()) > epics::quietSeconds * 1000)
         parts.push_back({Kind::Quiet, QStringLiteral("Quiet"), QStringLiteral("moon.zzz"), theme::color(ThemeColor::Orange),
                          QStringLiteral("Nothing has moved for two weeks"), {}, 0});
     // At the row's end.
@@ -302,7 +302,7 @@ QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
                       row->closed,
                       row->expanded,
                       row->kind == EpicRow::Kind::Epic && !row->closed
-                          && row->lastMoved.secsTo(relative::now()) > epics::quietSeconds,
+                          && row->lastMoved.msecsTo(relative::now()) > epics::quietSeconds * 1000,
                       row->plans,
                       row->pullRequestLine,
                       row->inProgress,

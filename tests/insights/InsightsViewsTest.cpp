@@ -693,6 +693,10 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsSetNamesFiguresAndMarksAsTheyRead)
     EXPECT_EQ(heading->font().weight(), QFont::Medium);
     EXPECT_TRUE(digitsOfOneWidth(figure->font()));
     EXPECT_EQ(title->text(), QStringLiteral("Move storage")) << "a short title is shown whole";
+    // Only the size is in the smaller callout text; the title and where it lives read as body text.
+    EXPECT_EQ(figure->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+    EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Body).pointSizeF());
+    EXPECT_EQ(where->font().pointSizeF(), theme::font(TextStyle::Body).pointSizeF());
     // Where the pull request lives follows its title; the room left over is at the row's end.
     EXPECT_LE(where->x() - (title->x() + title->width()), 8 + 2);
     EXPECT_LT(where->geometry().right(), 600);
