@@ -210,8 +210,13 @@ void WhatChangedSection::setExplanation(const DeliveryExplanation &explanation, 
                              : line.isWorse == false ? QStringLiteral("arrow.down.right")
                                                      : QStringLiteral("circle.fill");
         const QColor tint = line.isWorse == true ? chart::red() : line.isWorse == false ? chart::green() : secondary();
-        row->addWidget(symbol(name, tint, TextStyle::Caption, this), 0, Qt::AlignTop);
-        row->addWidget(kit::label(line.text, TextStyle::Body, ThemeColor::TextPrimary, this)->wrapping(), 1);
+        // The symbol stands on the text's first line, not above it: as tall as that line, centred.
+        QLabel *mark = symbol(name, tint, TextStyle::Caption, this);
+        QLabel *text = kit::label(line.text, TextStyle::Body, ThemeColor::TextPrimary, this)->wrapping();
+        mark->setFixedHeight(text->fontMetrics().height());
+        mark->setAlignment(Qt::AlignCenter);
+        row->addWidget(mark, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
         m_rows->addLayout(row);
         m_texts.append(line.text);
         m_symbols.append(name);

@@ -69,6 +69,7 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
                                            {});
     // "Closed" follows the title as a word of its own (partsOf), not as a capsule too.
     row.title = epic->reference.title;
+    row.titleWeight = QFont::Medium;
     row.detail = epic->detailPrefix + movedText(epic->lastMoved);
     return row;
 }
@@ -372,7 +373,9 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     m_search->setPlaceholderText(QStringLiteral("Search epics"));
     m_search->setMaximumWidth(280);
     m_search->setClearButtonEnabled(true);
-    toolbar->addWidget(m_search);
+    // As wide as it may be (280) while the toolbar has room, narrower only when it has not.
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    toolbar->addWidget(m_search, 1);
     m_closed = new QCheckBox(QStringLiteral("Closed too"), this);
     toolbar->addWidget(m_closed);
     toolbar->addStretch(1);

@@ -639,6 +639,18 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
                          {QUuid::createUuid(), "12 PRs merged", std::nullopt}};
     changed.setExplanation(explanation, QStringLiteral("the 7 days before"));
     EXPECT_EQ(changed.symbols(), (QStringList{"arrow.up.right", "arrow.down.right", "circle.fill"}));
+    // Each symbol stands on its line's first line of text, not above it.
+    changed.resize(500, 300);
+    changed.show();
+    QCoreApplication::processEvents();
+    const QLabel *worse = changed.findChild<QLabel *>(QStringLiteral("arrow.up.right"));
+    const QLabel *worseText = nullptr;
+    for (const QLabel *label : changed.findChildren<QLabel *>())
+        if (label->text() == u"Cycle time median 2.0h, was 1.0h")
+            worseText = label;
+    ASSERT_TRUE(worse && worseText);
+    const int firstLineMiddle = worseText->y() + worseText->contentsRect().top() + worseText->fontMetrics().height() / 2;
+    EXPECT_LE(std::abs(worse->geometry().center().y() - firstLineMiddle), 1);
 
     SizeRiskSection size;
     OrgMetrics metrics = withOneLargePullRequest(900);
