@@ -475,13 +475,9 @@ QString jobGroupName(const QString &name)
     const qsizetype open = name.indexOf(u'(');
     if (open < 0 || !name.endsWith(u')'))
         return name;
-    qsizetype begin = 0;
-    qsizetype end = open;
-    while (begin < end && (name[begin] == u' ' || name[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (name[end - 1] == u' ' || name[end - 1] == u'\t'))
-        --end;
-    return begin == end ? name : name.mid(begin, end - begin);
+    // White space of every kind goes, not only blanks: a name may break its line before the variant.
+    const QString base = name.left(open).trimmed();
+    return base.isEmpty() ? name : base;
 }
 
 QHash<QDateTime, QList<WorkflowJob>> jobsByWeek(std::span<const WorkflowJob> jobs)

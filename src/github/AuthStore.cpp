@@ -261,8 +261,10 @@ bool AuthStore::isBudgetLow(const std::optional<RateLimit> &reading, const QDate
 {
     if (!reading)
         return false;
-    const qint64 threshold = reading->limit >= 2500 ? reading->limit / 10 : 250;
-    if (reading->remaining >= threshold)
+    // A tenth of a large budget, compared exactly: 250 of 2505 is already below it.
+    const bool below = reading->limit >= 2500 ? reading->remaining * 10 < reading->limit
+                                              : reading->remaining < 250;
+    if (!below)
         return false;
     // A low reading whose window has already been renewed no longer holds anything back.
     return reading->resetAt.isValid() && reading->resetAt > now;

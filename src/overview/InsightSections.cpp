@@ -210,8 +210,13 @@ void WhatChangedSection::setExplanation(const DeliveryExplanation &explanation, 
                              : line.isWorse == false ? QStringLiteral("arrow.down.right")
                                                      : QStringLiteral("circle.fill");
         const QColor tint = line.isWorse == true ? chart::red() : line.isWorse == false ? chart::green() : secondary();
-        row->addWidget(symbol(name, tint, TextStyle::Caption, this), 0, Qt::AlignTop);
-        row->addWidget(kit::label(line.text, TextStyle::Body, ThemeColor::TextPrimary, this)->wrapping(), 1);
+        // The symbol stands on the text's first line, not above it: as tall as that line, centred.
+        QLabel *mark = symbol(name, tint, TextStyle::Caption, this);
+        QLabel *text = kit::label(line.text, TextStyle::Body, ThemeColor::TextPrimary, this)->wrapping();
+        mark->setFixedHeight(text->fontMetrics().height());
+        mark->setAlignment(Qt::AlignCenter);
+        row->addWidget(mark, 0, Qt::AlignTop);
+        row->addWidget(text, 1);
         m_rows->addLayout(row);
         m_texts.append(line.text);
         m_symbols.append(name);
@@ -304,17 +309,17 @@ void SizeRiskSection::setMetrics(const OrgMetrics &metrics)
         row->addWidget(size);
         // The title takes the width its text needs, cut with "…" only when the row is too narrow,
         // and where the pull request lives follows it rather than standing at the far edge.
-        auto *title = kit::label(QString(), TextStyle::Callout, ThemeColor::TextPrimary, button);
+        auto *title = kit::label(QString(), TextStyle::Body, ThemeColor::TextPrimary, button);
         title->setObjectName(QStringLiteral("largestTitle"));
         title->setName(largest.title);
         title->setMaximumWidth(title->fontMetrics().horizontalAdvance(largest.title) + 2);
         row->addWidget(title, 1000);
-        auto *where = kit::label(largest.where, TextStyle::Callout, ThemeColor::TextSecondary, button);
+        auto *where = kit::label(largest.where, TextStyle::Body, ThemeColor::TextSecondary, button);
         where->setObjectName(QStringLiteral("largestWhere"));
         row->addWidget(where);
         if (largest.rushedHelp) {
             QLabel *mark = symbol(QStringLiteral("exclamationmark.triangle.fill"), theme::color(ThemeColor::Orange),
-                                  TextStyle::Callout, button);
+                                  TextStyle::Body, button);
             mark->setToolTip(*largest.rushedHelp);
             row->addWidget(mark);
         }

@@ -88,6 +88,11 @@ constexpr int kBadgePadY = 2;
 constexpr int kBadgeSymbolGap = 3;
 
 QFont calloutFont() { return theme::font(TextStyle::Callout); }
+QFont weighted(QFont font, QFont::Weight weight)
+{
+    font.setWeight(weight);
+    return font;
+}
 QFont labelFont() { return theme::font(TextStyle::Callout, QFont::Medium); }
 //! Figures that stand in columns: times, references and line counts.
 QFont calloutDigits() { return kit::withMonospacedDigits(calloutFont()); }
@@ -579,7 +584,7 @@ RowDelegate::Geometry RowDelegate::layout(const QRect &rowRect, const RowContent
     const int width = std::max(0, right - left);
     geometry.title = QRect(left, top, width, titleHeight);
     // Measured from a kept line: a row is laid out again at every paint and every hit test.
-    const int titleWidth = keptext::advance(m_view->font(), content.title);
+    const int titleWidth = keptext::advance(weighted(m_view->font(), content.titleWeight), content.title);
     if (!content.pill.isEmpty()) {
         constexpr int pillGap = 6;
         const QSize size = capsuleSize(content.pill);
@@ -799,7 +804,7 @@ void RowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, c
     const QRect titleRect = geometry.title;
     if (!shown.pill.isEmpty())
         paintCapsule(*painter, geometry.pill, shown.pill, shown.pillColor);
-    painter->setFont(m_view->font());
+    painter->setFont(weighted(m_view->font(), shown.titleWeight));
     painter->setPen(onAccent ? selectedRowText(false)
                              : option.palette.color(colorGroup(option, true), QPalette::WindowText));
     // The title is usually an outside name: on a line of its own, and unable to turn the text

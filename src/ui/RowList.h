@@ -4,6 +4,7 @@
 #include "ui/AvatarStack.h"
 
 #include <QColor>
+#include <QFont>
 #include <QListView>
 #include <QPointer>
 #include <QSet>
@@ -102,6 +103,8 @@ struct RowContent
     QColor symbolColor;
     QString symbolToolTip;
     QString title;
+    //! The weight of the title's text (an epic's title is medium).
+    QFont::Weight titleWeight = QFont::Normal;
     //! The title is a link when this is a role: a click on its text writes true into it.
     int titleRole = 0;
     //! A capsule before the title (an item's state), in `pillColor` on a faint fill of it; empty

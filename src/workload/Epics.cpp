@@ -222,7 +222,7 @@ bool matchesWords(const QString &text, const QStringList &words)
 
 bool isQuiet(const Epic &epic, const QDateTime &now)
 {
-    return epic.issue->isOpen() && epic.lastMoved.secsTo(now) > quietSeconds;
+    return epic.issue->isOpen() && epic.lastMoved.msecsTo(now) > quietSeconds * 1000;
 }
 
 QString pullRequestLine(const Epic &epic)

@@ -69,6 +69,7 @@ RowContent EpicRowDelegate::content(const QModelIndex &index) const
                                            {});
     // "Closed" follows the title as a word of its own (partsOf), not as a capsule too.
     row.title = epic->reference.title;
+    row.titleWeight = QFont::Medium;
     row.detail = epic->detailPrefix + movedText(epic->lastMoved);
     return row;
 }
@@ -156,7 +157,7 @@ QList<EpicRowDelegate::Part> EpicRowDelegate::partsOf(const EpicRow &row)
     if (row.closed)
         parts.push_back({Kind::Closed, QStringLiteral("Closed"), {}, theme::color(ThemeColor::Purple), {}, {}, 0});
     // Quiet is judged when the row is drawn: nothing caches the clock.
-    if (!row.closed && row.lastMoved.secsTo(relative::now()) > epics::quietSeconds)
+    if (!row.closed && row.lastMoved.msecsTo(relative::now()) > epics::quietSeconds * 1000)
         parts.push_back({Kind::Quiet, QStringLiteral("Quiet"), QStringLiteral("moon.zzz"), theme::color(ThemeColor::Orange),
                          QStringLiteral("Nothing has moved for two weeks"), {}, 0});
     // At the row's end.
@@ -302,7 +303,7 @@ QSize EpicRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
                       row->closed,
                       row->expanded,
                       row->kind == EpicRow::Kind::Epic && !row->closed
-                          && row->lastMoved.secsTo(relative::now()) > epics::quietSeconds,
+                          && row->lastMoved.msecsTo(relative::now()) > epics::quietSeconds * 1000,
                       row->plans,
                       row->pullRequestLine,
                       row->inProgress,
@@ -372,7 +373,9 @@ EpicsPage::EpicsPage(IssueStore &issues, OrgConfigStore &configs, HarnessStore *
     m_search->setPlaceholderText(QStringLiteral("Search epics"));
     m_search->setMaximumWidth(280);
     m_search->setClearButtonEnabled(true);
-    toolbar->addWidget(m_search);
+    // As wide as it may be (280) while the toolbar has room, narrower only when it has not.
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    toolbar->addWidget(m_search, 1);
     m_closed = new QCheckBox(QStringLiteral("Closed too"), this);
     toolbar->addWidget(m_closed);
     toolbar->addStretch(1);

@@ -381,7 +381,7 @@ TEST(ActionsMetricsTest, JobGroupNames)
     const std::pair<const char *, const char *> cases[] = {
         {"test (ubuntu-latest, 18)", "test"}, {"test (macos-latest, 20)", "test"}, {"test", "test"}, {"Test (a)", "Test"},
         {"deploy  (prod)", "deploy"}, {"test (a) (b)", "test"}, {"a(b)c)", "a"}, {"(matrix)", "(matrix)"},
-        {"lint (fast", "lint (fast"}, {"x (a) y", "x (a) y"},
+        {"lint (fast", "lint (fast"}, {"x (a) y", "x (a) y"}, {"build\n(linux)", "build"}, {" \t(x)", " \t(x)"},
     };
     for (const auto &[name, group] : cases)
         EXPECT_EQ(jobGroupName(QString::fromLatin1(name)), QString::fromLatin1(group)) << name;

@@ -541,6 +541,8 @@ TEST_F(AuthStoreTest, BudgetIsLowBelowItsThresholdUntilReset)
         { reading(2500, 249, later), true },
         { reading(2500, 250, later), false },
         { reading(2499, 249, later), true },
+        { reading(2505, 250, later), true },
+        { reading(2505, 251, later), false },
         { reading(10000, 999, later), true },
         { reading(10000, 1000, later), false },
         { reading(5000, 0, now), false },

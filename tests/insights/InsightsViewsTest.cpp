@@ -639,6 +639,18 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsShowAndOpen)
                          {QUuid::createUuid(), "12 PRs merged", std::nullopt}};
     changed.setExplanation(explanation, QStringLiteral("the 7 days before"));
     EXPECT_EQ(changed.symbols(), (QStringList{"arrow.up.right", "arrow.down.right", "circle.fill"}));
+    // Each symbol stands on its line's first line of text, not above it.
+    changed.resize(500, 300);
+    changed.show();
+    QCoreApplication::processEvents();
+    const QLabel *worse = changed.findChild<QLabel *>(QStringLiteral("arrow.up.right"));
+    const QLabel *worseText = nullptr;
+    for (const QLabel *label : changed.findChildren<QLabel *>())
+        if (label->text() == u"Cycle time median 2.0h, was 1.0h")
+            worseText = label;
+    ASSERT_TRUE(worse && worseText);
+    const int firstLineMiddle = worseText->y() + worseText->contentsRect().top() + worseText->fontMetrics().height() / 2;
+    EXPECT_LE(std::abs(worse->geometry().center().y() - firstLineMiddle), 1);
 
     SizeRiskSection size;
     OrgMetrics metrics = withOneLargePullRequest(900);
@@ -693,6 +705,10 @@ TEST_F(InsightsViewsTest, TheOverviewSectionsSetNamesFiguresAndMarksAsTheyRead)
     EXPECT_EQ(heading->font().weight(), QFont::Medium);
     EXPECT_TRUE(digitsOfOneWidth(figure->font()));
     EXPECT_EQ(title->text(), QStringLiteral("Move storage")) << "a short title is shown whole";
+    // Only the size is in the smaller callout text; the title and where it lives read as body text.
+    EXPECT_EQ(figure->font().pointSizeF(), theme::font(TextStyle::Callout).pointSizeF());
+    EXPECT_EQ(title->font().pointSizeF(), theme::font(TextStyle::Body).pointSizeF());
+    EXPECT_EQ(where->font().pointSizeF(), theme::font(TextStyle::Body).pointSizeF());
     // Where the pull request lives follows its title; the room left over is at the row's end.
     EXPECT_LE(where->x() - (title->x() + title->width()), 8 + 2);
     EXPECT_LT(where->geometry().right(), 600);

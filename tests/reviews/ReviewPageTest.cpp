@@ -208,6 +208,39 @@ TEST_F(ReviewPageTest, ListsTheFilesAndShowsTheFirstFilesDiffWithItsCards)
     EXPECT_EQ(shown->detail()->findChildren<reviews::FindingCard *>().size(), 1);
 }
 
+TEST_F(ReviewPageTest, TheSeverityIsACapsuleAndAnOwnCommentsTextStartsLevelWithItsSymbol)
+{
+    const SessionTranscript::Finding finding{QStringLiteral("src/io.c"), 42, QStringLiteral("Frees twice."),
+                                             QStringLiteral("BLOCKER"), std::nullopt};
+    reviews::FindingCard card(m_store, m_session.id, finding, true);
+    card.resize(520, 200);
+    card.show();
+    QCoreApplication::processEvents();
+    const QLabel *severity = card.findChild<QLabel *>(QStringLiteral("severity"));
+    ASSERT_NE(severity, nullptr);
+    EXPECT_EQ(severity->text(), QStringLiteral("Blocker"));
+    // As tall as its text and its point of padding above and below, however tall the header's buttons.
+    EXPECT_EQ(severity->height(), severity->fontMetrics().height() + 2);
+    EXPECT_LT(severity->height(), card.dismissButton()->height());
+    EXPECT_TRUE(severity->styleSheet().contains(QStringLiteral("border-radius: %1px;").arg(severity->height() / 2)))
+        << severity->styleSheet().toStdString();
+
+    const ReviewDraft::Comment comment{QUuid::createUuid(), QStringLiteral("src/io.c"), 3, false, QStringLiteral("Short.")};
+    reviews::OwnCommentCard own(m_store, m_session.id, comment);
+    own.resize(520, 80);
+    own.show();
+    QCoreApplication::processEvents();
+    const QLabel *mark = own.findChild<QLabel *>(QStringLiteral("ownCommentMark"));
+    const QLabel *body = nullptr;
+    for (const QLabel *label : own.findChildren<QLabel *>())
+        if (label->text() == u"Short.")
+            body = label;
+    ASSERT_TRUE(mark && body);
+    // The row is top aligned: its text starts level with the symbol, not in the row's middle.
+    EXPECT_TRUE(body->alignment() & Qt::AlignTop);
+    EXPECT_FALSE(body->alignment() & Qt::AlignVCenter);
+}
+
 TEST_F(ReviewPageTest, APostRefusedStaysOnTheSheetAndAPostThatGoesThroughIsRecorded)
 {
     auto shown = page();

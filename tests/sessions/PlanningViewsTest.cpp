@@ -16,8 +16,10 @@
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/SessionPaths.h"
 #include "sessions/SessionStore.h"
+#include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
 #include "sessions/views/PromptPickerSections.h"
@@ -30,6 +32,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -440,6 +443,35 @@ TEST_F(PlanningViewsTest, ThePlanningSectionShowsTheTopicDocumentsAndShares)
     });
     ASSERT_EQ(section.documentRows().size(), 3);
     EXPECT_EQ(section.documentRows().last().first, u"new.md"_qs);
+}
+
+TEST_F(PlanningViewsTest, ThePlanningSectionMarksCommittedDocumentsAndItsPanelTakesSeveralFilesWithItsMessage)
+{
+    const CodeSession session
+        = planningSession({{QUuid::createUuid(), u"brief.docx"_qs, true, QDateTime::currentDateTimeUtc()},
+                           {QUuid::createUuid(), u"notes.md"_qs, false, QDateTime::currentDateTimeUtc()}});
+    PlanningSection section(*sessions, session);
+    section.show();
+    EXPECT_EQ(section.topicLabel()->font().weight(), QFont::DemiBold);
+    const QList<QLabel *> marks = section.findChildren<QLabel *>(u"commitMark"_qs);
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0]->text(), u"Committed with the plan"_qs);
+    ASSERT_TRUE(qobject_cast<kit::Label *>(marks[0]) && qobject_cast<kit::Label *>(marks[1]));
+    EXPECT_EQ(qobject_cast<kit::Label *>(marks[0])->color(), ThemeColor::Orange);
+    EXPECT_EQ(qobject_cast<kit::Label *>(marks[1])->color(), ThemeColor::TextSecondary);
+    EXPECT_EQ(marks[0]->font().pointSizeF(), theme::font(TextStyle::Caption).pointSizeF());
+
+    // Several files at once, never a folder, with the message as a line of the panel.
+    const std::unique_ptr<QFileDialog> panel = PlanningSection::pickDialog(&section);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptOpen);
+    const QLabel *message = panel->findChild<QLabel *>(u"pickMessage"_qs);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              u"Documents for Claude to read while planning. You'll confirm each before it's shared."_qs);
+    panel->show();
+    EXPECT_TRUE(message->isVisible());
+    panel->reject();
 }
 
 TEST_F(PlanningViewsTest, TheSessionPanelPutsThePlanningSectionFirst)

@@ -166,6 +166,7 @@ TEST_F(SessionSettingsSectionTest, TheWorkspacePanelStoresAPathUnderTheHomeFolde
 {
     const auto section = make();
     panelAnswer = QDir::homePath() + QStringLiteral("/src/work");
+    EXPECT_EQ(child<QPushButton>(*section, "chooseWorkspace")->text(), u"Choose");
     child<QPushButton>(*section, "chooseWorkspace")->click();
     EXPECT_EQ(panelStarts, QStringList{QDir::homePath() + QStringLiteral("/Dovrin")});
     EXPECT_EQ(preferences.stringValue(QStringLiteral("sessionsWorkspace")), u"~/src/work");

@@ -220,6 +220,30 @@ TEST_F(EpicsPageTest, AnEpicRowShowsItsProgressBarQuietLabelAndTheirHelp)
     EXPECT_EQ(QToolTip::text(), QStringLiteral("Nothing has moved for two weeks"));
 }
 
+TEST_F(EpicsPageTest, TheSearchTakesItsWholeWidthWhileThereIsRoomAndEpicTitlesAreMedium)
+{
+    IssueRecord epic = record(QStringLiteral("E1"), 10, 1);
+    IssueRecord child = record(QStringLiteral("A1"), 11, 1);
+    child.parentID = QStringLiteral("E1");
+    setIssues({epic, child});
+    EpicsPage page(m_issues, m_configs, nullptr, m_preferences, m_avatars, acme, QString(), nullptr, nullptr);
+    page.resize(900, 400);
+    page.show();
+    page.model().settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.searchField()->width(), 280);
+    page.resize(360, 400);
+    QCoreApplication::processEvents();
+    EXPECT_LT(page.searchField()->width(), 280) << "a narrow page narrows the search";
+
+    ASSERT_EQ(page.model().rowCount(), 1);
+    EXPECT_EQ(page.delegate()->content(page.model().index(0)).titleWeight, QFont::Medium);
+    page.model().setData(page.model().index(0), true, EpicsModel::ExpandedRole);
+    page.model().settle();
+    ASSERT_EQ(page.model().rowCount(), 2);
+    EXPECT_EQ(page.delegate()->content(page.model().index(1)).titleWeight, QFont::Normal) << "a sub-issue's title is plain";
+}
+
 TEST_F(EpicsPageTest, ASubIssueRowShowsItsStateInColourAndItsStatusAndNumberAtTheEnd)
 {
     IssueRecord parent = closed(record(QStringLiteral("E1"), 10, 1), 6);

@@ -153,6 +153,8 @@ TEST(EpicsTest, QuietAfterFourteenDaysAndOnlyWhileOpen)
     EXPECT_EQ(epic.lastMoved, utc(2025, 5, 1));
     EXPECT_FALSE(epics::isQuiet(epic, epic.lastMoved.addSecs(epics::quietSeconds)));
     EXPECT_TRUE(epics::isQuiet(epic, epic.lastMoved.addSecs(epics::quietSeconds + 1)));
+    EXPECT_TRUE(epics::isQuiet(epic, epic.lastMoved.addMSecs(epics::quietSeconds * 1000 + 1)))
+        << "a moment past the fourteen days is past them";
 
     IssueRecord closedParent = parent;
     closedParent.closedAt = utc(2025, 5, 2);

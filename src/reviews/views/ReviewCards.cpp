@@ -87,11 +87,16 @@ FindingCard::FindingCard(SessionStore &store, const QUuid &session, SessionTrans
     bold.setWeight(QFont::DemiBold);
     m_severity->setFont(bold);
     const QColor tint = color(findingTint(m_finding));
-    m_severity->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,64); border-radius: 7px;")
+    // A capsule: as tall as its text and padding, ends fully round, never stretched by the row.
+    m_severity->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const int capsuleHeight = m_severity->fontMetrics().height() + 2;
+    m_severity->setFixedHeight(capsuleHeight);
+    m_severity->setStyleSheet(QStringLiteral("background: rgba(%1,%2,%3,64); border-radius: %4px;")
                                   .arg(tint.red())
                                   .arg(tint.green())
-                                  .arg(tint.blue()));
-    header->addWidget(m_severity);
+                                  .arg(tint.blue())
+                                  .arg(capsuleHeight / 2));
+    header->addWidget(m_severity, 0, Qt::AlignVCenter);
     auto *star = new QLabel(this);
     star->setObjectName(QStringLiteral("sparkle"));
     const int captionSide = theme::textSize(TextStyle::Caption);
@@ -259,6 +264,8 @@ OwnCommentCard::OwnCommentCard(SessionStore &store, const QUuid &session, Review
     row->addWidget(mark, 0, Qt::AlignTop);
     m_body = kit::label(comment.body, TextStyle::Callout, ThemeColor::TextPrimary, this)->wrapping();
     m_body->setTextFormat(Qt::PlainText);
+    // The row is top aligned: the text starts level with the symbol, not in the row's middle.
+    m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(m_body, 1);
     m_remove = new QPushButton(Symbols::icon(u"xmark"), QString(), this);
     m_remove->setFlat(true);

@@ -7,23 +7,45 @@
 #include "ui/SettingsForm.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 QStringList pickWithFileDialog(QWidget *over)
 {
-    // The panel's caption carries the message: Qt's dialogs have no message line of their own.
-    QFileDialog dialog(over, QStringLiteral("Documents for Claude to read while planning. You'll confirm each before it's shared."));
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    const std::unique_ptr<QFileDialog> dialog = PlanningSection::pickDialog(over);
+    return dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
 }
 
 } // namespace
+
+QString PlanningSection::pickMessage()
+{
+    return QStringLiteral("Documents for Claude to read while planning. You'll confirm each before it's shared.");
+}
+
+std::unique_ptr<QFileDialog> PlanningSection::pickDialog(QWidget *over)
+{
+    const QString message = pickMessage();
+    auto dialog = std::make_unique<QFileDialog>(over, message);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog, so that the message stands as a line of its own under the file list: a
+    // desktop's native dialog has no place for one and would show it only as its title.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    if (auto *grid = qobject_cast<QGridLayout *>(dialog->layout())) {
+        QLabel *line = kit::label(message, TextStyle::Body, ThemeColor::TextSecondary, dialog.get())->wrapping();
+        line->setObjectName(QStringLiteral("pickMessage"));
+        grid->addWidget(line, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return dialog;
+}
 
 PlanningSection::PlanningSection(SessionStore &sessions, const CodeSession &session, QWidget *parent)
     : QWidget(parent)

@@ -8,7 +8,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class QFileDialog;
 class QFormLayout;
 class QLabel;
 class QPushButton;
@@ -28,6 +30,10 @@ public:
 
     PlanningSection(SessionStore &sessions, const CodeSession &session, QWidget *parent = nullptr);
 
+    //! The file panel's message, shown as a line of the panel.
+    static QString pickMessage();
+    //! The panel "Share Documents" runs: several files, no folders, the message under the list.
+    static std::unique_ptr<QFileDialog> pickDialog(QWidget *over);
     //! Tests answer the file panel themselves.
     void setFilePicker(FilePicker picker) { m_picker = std::move(picker); }
     //! "Share Documents": the file panel, then the share sheet with the files picked.

@@ -98,7 +98,7 @@ SessionSettingsSection::SessionSettingsSection(Preferences &preferences, ChooseF
         line->setContentsMargins(0, 0, 0, 0);
         m_workspace = new PathLabel(row);
         m_workspace->setObjectName(QStringLiteral("workspace"));
-        m_chooseWorkspace = new QPushButton(QStringLiteral("Choose…"), row);
+        m_chooseWorkspace = new QPushButton(QStringLiteral("Choose"), row);
         m_chooseWorkspace->setObjectName(QStringLiteral("chooseWorkspace"));
         line->addWidget(m_workspace, 1);
         line->addWidget(m_chooseWorkspace);
