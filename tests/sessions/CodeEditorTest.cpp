@@ -49,5 +49,5 @@ TEST(CodeEditorChoice, UnknownOrXcodeReadsAsVisualStudioCode)
         preferences.setValue(preferenceKey, raw);
         EXPECT_EQ(chosen(preferences), editor) << raw.toStdString();
     }
-    EXPECT_EQ(displayName(CodeEditor::zed), u"Zed");
+    EXPECT_EQ(title(CodeEditor::zed), u"Zed");
 }
