@@ -31,7 +31,7 @@ QString rawValue(CodeEditor editor)
     return QStringLiteral("vscode");
 }
 
-QString displayName(CodeEditor editor)
+QString title(CodeEditor editor)
 {
     switch (editor) {
     case CodeEditor::vscode:

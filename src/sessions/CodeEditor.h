@@ -28,7 +28,7 @@ inline const QString preferenceKey = QStringLiteral("sessionsEditor");
 std::optional<CodeEditor> fromRawValue(const QString &raw);
 QString rawValue(CodeEditor editor);
 //! "Visual Studio Code", "Cursor", "Zed".
-QString displayName(CodeEditor editor);
+QString title(CodeEditor editor);
 //! The chosen editor, Visual Studio Code when none is chosen.
 CodeEditor chosen(const Preferences &preferences);
 

@@ -552,6 +552,59 @@ TEST(ActionsMetricsTest, AWindowsNumbersHonourItsBoundsFiltersAndOrders)
     EXPECT_EQ(empty.duration.count, 0);
 }
 
+// Last month's numbers end where this month begins: runs of this month count nowhere, and the
+// figures are of that first moment. Workflows with as many runs sort by their key, and a re-run
+// that failed is retried but did not pass on its retry.
+TEST(ActionsMetricsTest, LastMonthEndsAtThisMonthAndEqualWorkflowsSortByTheirKey)
+{
+    const QDateTime now = at("2025-03-18T12:00:00Z");
+    const MetricsWindow lastMonth{-2};
+    const QDateTime thisMonth = calendarPeriodStart(CalendarPeriod::Month, now);
+    const MetricsWindow::Interval window = lastMonth.interval(now);
+    ASSERT_EQ(window.end, thisMonth);
+    ActionsHistory history;
+    qint64 id = 0;
+    const auto add = [&](const char *repo, qint64 workflow, const QDateTime &created, const char *conclusion = "success",
+                         qint64 attempt = 1) {
+        ++id;
+        const WorkflowRun run = make({.id = id, .repo = repo, .workflow = workflow, .conclusion = conclusion,
+                                      .created = created, .attempt = attempt});
+        history.runs.insert(run.id, run);
+    };
+    for (int i = 0; i < 12; ++i) {
+        add("acme/web", 3, window.start.addDays(i));
+        add("acme/api", 7, window.start.addDays(i).addSecs(60));
+    }
+    add("acme/api", 7, thisMonth);
+    add("acme/web", 3, thisMonth.addDays(2));
+    add("acme/new", 5, thisMonth.addSecs(1));
+    add("acme/web", 3, window.start.addDays(13), "failure", 2);
+    add("acme/web", 3, window.start.addDays(14), "success", 2);
+
+    const ActionsMetrics metrics = ActionsMetrics::compute(history, lastMonth, {}, now);
+    EXPECT_EQ(metrics.now, thisMonth) << "the figures are of the first moment of this month";
+    EXPECT_EQ(metrics.windowStart, window.start);
+    EXPECT_EQ(metrics.windowRuns.size(), 26) << "this month's runs count nowhere";
+    EXPECT_EQ(metrics.repoCount, 2);
+    QStringList workflows;
+    for (const WorkflowStats &w : metrics.workflows)
+        workflows.append(w.id + QStringLiteral(" ") + QString::number(w.runs.size()));
+    EXPECT_EQ(workflows, (QStringList{"acme/web#3 14", "acme/api#7 12"}));
+    EXPECT_EQ(metrics.retried, 2);
+    EXPECT_EQ(metrics.passedOnRetry, 1) << "the failed re-run is retried, not passed";
+    EXPECT_EQ(metrics.counts.failed, 1);
+    EXPECT_EQ(metrics.workflow(QStringLiteral("acme/new#5")), nullptr);
+
+    // With as many runs in the window, the key decides: acme/api#7 before acme/web#3.
+    history.runs.remove(id);
+    history.runs.remove(id - 1);
+    const ActionsMetrics even = ActionsMetrics::compute(history, lastMonth, {}, now);
+    QStringList keys;
+    for (const WorkflowStats &w : even.workflows)
+        keys.append(w.id);
+    EXPECT_EQ(keys, (QStringList{"acme/api#7", "acme/web#3"}));
+}
+
 } // namespace
 
 TEST(ActionsMetricsCacheTest, TheMetricsAreWorkedOutOncePerRevisionWindowFiltersAndMinute)

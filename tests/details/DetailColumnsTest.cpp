@@ -283,6 +283,28 @@ TEST_F(DetailColumnsTest, LeavingTheColumnWhileItLoadsCancelsTheLoad)
     EXPECT_FALSE(m_store->error(QStringLiteral("I_1")));
 }
 
+// Each issue shown asks for its own detail; an issue shown again while its detail is fresh sends
+// nothing, however often its column comes and goes.
+TEST_F(DetailColumnsTest, AnotherIssueLoadsItsOwnDetailAndAFreshOneIsNotAskedForAgain)
+{
+    m_github.answer = ItemDetail{};
+    const auto showIssue = [this](const char *id) {
+        IssueColumn column(*m_items.issue(QString::fromLatin1(id)), m_items, environment());
+        show(column);
+        QCoreApplication::processEvents();
+        column.hide();
+        column.show();
+        QCoreApplication::processEvents();
+    };
+    showIssue("I_1");
+    EXPECT_EQ(m_github.asked, QStringList{QStringLiteral("I_1")});
+    ASSERT_NE(m_store->detail(QStringLiteral("I_1")), nullptr);
+    showIssue("I_2");
+    EXPECT_EQ(m_github.asked, (QStringList{QStringLiteral("I_1"), QStringLiteral("I_2")}));
+    showIssue("I_1");
+    EXPECT_EQ(m_github.asked, (QStringList{QStringLiteral("I_1"), QStringLiteral("I_2")})) << "a fresh detail is not asked for";
+}
+
 TEST_F(DetailColumnsTest, APullRequestColumnGrowsItsBranchAndChecksRowsWithTheDetail)
 {
     const relative::ScopedNowOverride now(sampleTime(20));

@@ -3081,6 +3081,19 @@ TEST(FieldGridDelegate, ACellsMeasureIsInTheSmallCaptionSizeWithDigitsOfOneWidth
     EXPECT_EQ(QFontMetricsF(measure).horizontalAdvance(u"1.5d"_qs), QFontMetricsF(measure).horizontalAdvance(u"8.0d"_qs));
 }
 
+TEST(FieldGridDelegate, CountsAndTotalsAreInTheDefaultFontWithDigitsOfOneWidth)
+{
+    const QFont count = FieldGridDelegate::countFont();
+    const QFont body = theme::font(TextStyle::Body);
+    EXPECT_TRUE(digitsOfOneWidth(count));
+    EXPECT_EQ(count.pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(count.weight(), body.weight());
+    if (digitsOfOneWidth(body)) {
+        EXPECT_EQ(count.family(), body.family()) << "the default family, not a monospaced one, when its digits line up";
+    }
+    EXPECT_EQ(QFontMetricsF(count).horizontalAdvance(u"10"_qs), QFontMetricsF(count).horizontalAdvance(u"88"_qs));
+}
+
 TEST(FieldCardDelegate, PaintsWhatItsCardsAreNowWhereverTheyStand)
 {
     const auto card = [](const char *title, int number) {

@@ -171,6 +171,45 @@ TEST_F(HarnessGitHubPagingTest, ABranchHeadIsLookedUpByItsFullRefAndNeverFallsBa
     EXPECT_EQ(failure(std::nullopt), u"Couldn't find acme/harness, or it has no default branch."_qs);
 }
 
+// GitHub names a repository it cannot find in an error beside a null repository: the reply's data
+// still decodes, and the head's failure says what was looked for.
+TEST_F(HarnessGitHubPagingTest, ARepositoryNotFoundEndsInTheHeadsOwnSentence)
+{
+    const QByteArray notFound = QJsonDocument(QJsonObject{
+        {QStringLiteral("data"), QJsonObject{{QStringLiteral("repository"), QJsonValue::Null}}},
+        {QStringLiteral("errors"), QJsonArray{QJsonObject{{QStringLiteral("type"), QStringLiteral("NOT_FOUND")},
+                                                          {QStringLiteral("message"), QStringLiteral("Could not resolve to a Repository.")}}}}})
+                                    .toJson(QJsonDocument::Compact);
+    struct Case
+    {
+        std::optional<QString> branch;
+        QByteArray reply;
+        QString message;
+    };
+    const Case cases[] = {
+        {u"main"_qs, notFound, u"Couldn't find the branch main in acme/gone."_qs},
+        {std::nullopt, notFound, u"Couldn't find acme/gone, or it has no default branch."_qs},
+        {u"main"_qs, dataReply({{QStringLiteral("repository"), QJsonValue::Null}}), u"Couldn't find the branch main in acme/gone."_qs},
+    };
+    for (const Case &c : cases) {
+        m_stub.addJson(200, c.reply);
+        QString message;
+        try {
+            async::runToCompletion(harnessgithub::branchHead(m_api, u"acme"_qs, u"gone"_qs, c.branch));
+        } catch (const APIError &error) {
+            message = error.message();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+    // The branch list of such a repository is empty, and no failure.
+    m_stub.addJson(200, notFound);
+    const HarnessBranches branches = async::runToCompletion(harnessgithub::fetchBranches(m_api, u"acme"_qs, u"gone"_qs));
+    EXPECT_TRUE(branches.all.isEmpty());
+    EXPECT_EQ(branches.defaultBranch, std::nullopt);
+    EXPECT_EQ(requestBody(m_stub.requests().last()).value(QStringLiteral("query")).toString(),
+              GitHubAPI::addingRateLimit(harnessgithub::branchesQuery));
+}
+
 TEST_F(HarnessGitHubPagingTest, RepositoryNamesStopAtTwoThousandAndSortIgnoringCase)
 {
     // 2,150 names on 22 pages, each page in reverse so that only the sort puts them in order.

@@ -38,6 +38,13 @@ TEST(CodeEditorLinks, LocalAndRemoteFormsOfEachEditor)
     EXPECT_EQ(fileUrl(QStringLiteral("/a/b.c"), std::nullopt, std::nullopt, CodeEditor::zed)->toString(), u"zed://file/a/b.c");
     EXPECT_EQ(fileUrl(QStringLiteral("/a/é.c"), std::nullopt, std::nullopt, CodeEditor::vscode)->toString(QUrl::FullyEncoded),
               u"vscode://file/a/%C3%A9.c");
+    // vscode and cursor reach a server through the same remote form, in their own scheme.
+    EXPECT_EQ(fileUrl(QStringLiteral("/a/b.c"), 3, QStringLiteral("me@box"), CodeEditor::vscode)->toString(QUrl::FullyEncoded),
+              u"vscode://vscode-remote/ssh-remote+me@box/a/b.c:3");
+    // A host that makes no link opens nothing.
+    for (CodeEditor editor : {CodeEditor::vscode, CodeEditor::cursor, CodeEditor::zed})
+        EXPECT_EQ(fileUrl(QStringLiteral("/a/b.c"), std::nullopt, QStringLiteral("bad host"), editor), std::nullopt)
+            << rawValue(editor).toStdString();
 }
 
 TEST(CodeEditorChoice, UnknownOrXcodeReadsAsVisualStudioCode)
@@ -49,5 +56,5 @@ TEST(CodeEditorChoice, UnknownOrXcodeReadsAsVisualStudioCode)
         preferences.setValue(preferenceKey, raw);
         EXPECT_EQ(chosen(preferences), editor) << raw.toStdString();
     }
-    EXPECT_EQ(displayName(CodeEditor::zed), u"Zed");
+    EXPECT_EQ(title(CodeEditor::zed), u"Zed");
 }

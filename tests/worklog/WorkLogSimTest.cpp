@@ -159,6 +159,28 @@ TEST_F(WorkLogSimTest, AFailedSearchStoresNothing)
     EXPECT_EQ(m_store.history(acme)->pullRequests.size(), held);
     EXPECT_EQ(files::readIfPresent(m_store.cachePath(acme)).value_or(QByteArray()), before);
     EXPECT_FALSE(m_store.isSyncing(acme));
+
+    // The next sync that succeeds takes the sentence away.
+    ASSERT_TRUE(m_sim.clearFaults());
+    sync(std::nullopt, true);
+    EXPECT_EQ(run()->failure(), std::nullopt);
+    EXPECT_EQ(m_store.error(acme), std::nullopt);
+}
+
+TEST_F(WorkLogSimTest, ASyncAskedForWhileOneRunsReturnsAtOnceWithoutARunOfItsOwn)
+{
+    auto first = m_store.sync(acme, std::nullopt, false);
+    ASSERT_TRUE(m_store.isSyncing(acme));
+    const std::shared_ptr<SyncRun> running = run();
+    ASSERT_TRUE(running);
+    auto second = m_store.sync(acme, std::nullopt, true);
+    EXPECT_TRUE(second.isReady()) << "it waits on nothing";
+    EXPECT_EQ(run(), running) << "no second run";
+    async::runToCompletion(std::move(second));
+    async::runToCompletion(std::move(first));
+    EXPECT_FALSE(m_store.isSyncing(acme));
+    EXPECT_EQ(running->failure(), std::nullopt);
+    ASSERT_NE(m_store.history(acme), nullptr);
 }
 
 TEST_F(WorkLogSimTest, ARefusedTokenIsAskedAboutBeforeTheSessionEnds)

@@ -282,6 +282,11 @@ bool FieldGridDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, co
     return true;
 }
 
+QFont FieldGridDelegate::countFont()
+{
+    return kit::withMonospacedDigits(styled(TextStyle::Body));
+}
+
 QFont FieldGridDelegate::measureFont()
 {
     return kit::withMonospacedDigits(styled(TextStyle::Caption2));
@@ -303,7 +308,7 @@ void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         return;
     }
     if (total) {
-        QFont font = theme::font(TextStyle::Monospaced);
+        QFont font = countFont();
         if (!secondary)
             font.setWeight(QFont::DemiBold);
         painter->setFont(font);
@@ -324,7 +329,7 @@ void FieldGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const QString count = index.data().toString();
     const QString measure = index.data(FieldGridModel::MeasureRole).toString();
     painter->setPen(theme::color(ThemeColor::TextPrimary));
-    painter->setFont(theme::font(TextStyle::Monospaced));
+    painter->setFont(countFont());
     const auto *model = qobject_cast<const FieldGridModel *>(index.model());
     if (model && model->measures() && !count.isEmpty()) {
         const double half = cell.height() / 2;

@@ -567,6 +567,8 @@ public:
     //! A row's name that its column cuts shows whole on hover.
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
+    //! Counts and totals: the default font, digits of one width (the grand total semibold).
+    static QFont countFont();
     //! A cell's measure under its count: the small caption size, digits of one width.
     static QFont measureFont();
 };

@@ -428,7 +428,7 @@ QMenu *DiffPane::menuFor(int row)
     if (line->newLine) {
         const CodeEditor editor = codeeditor::chosen(m_environment.preferences);
         const int newLine = *line->newLine;
-        menu->addAction(QStringLiteral("Open in ") + codeeditor::displayName(editor), this, [this, newLine] { openInEditor(newLine); });
+        menu->addAction(QStringLiteral("Open in ") + codeeditor::title(editor), this, [this, newLine] { openInEditor(newLine); });
     }
     menu->addAction(QStringLiteral("Comment on This Line"), this, [this, row] { openCommentEditor(row); });
     return menu;

@@ -507,7 +507,7 @@ QMenu *SessionChangesPane::menuFor(const QModelIndex &index)
         menu->addSeparator();
     }
     const CodeEditor editor = codeeditor::chosen(m_environment.preferences);
-    menu->addAction(QStringLiteral("Open in ") + codeeditor::displayName(editor), this, [this, target] {
+    menu->addAction(QStringLiteral("Open in ") + codeeditor::title(editor), this, [this, target] {
         sessionviews::openSessionFile(m_environment, m_session, target.worktree + u'/' + target.path, std::nullopt);
     });
     menu->addAction(QStringLiteral("Copy Path"), this, [target] {

@@ -2,52 +2,37 @@
 
 #include "foundation/AsyncGuard.h"
 #include "sessions/CodeEditor.h"
+#include "sessions/SessionActions.h"
 #include "sessions/SessionLogging.h"
 #include "sessions/SessionPaths.h"
-#include "sessions/SessionShell.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QHash>
+#include <QPointer>
 
 namespace sessionviews {
 
 namespace {
 
-// The home folder of each server, by connect command, once read.
-QHash<QString, QString> &remoteHomes()
-{
-    static QHash<QString, QString> homes;
-    return homes;
-}
-
 // An editor link is made here from the editor's own scheme, never taken from outside text, so it
 // goes to the desktop's handler of that scheme; the web-address opener refuses such schemes.
-void open(const SessionsEnvironment &, const QUrl &url)
+void open(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
 }
 
-QCoro::Task<> openRemote(SessionsEnvironment environment, CodeSession session, QString file, std::optional<int> line,
+QCoro::Task<> openRemote(QPointer<SessionActions> actions, CodeSession session, QString file, std::optional<int> line,
                          QString destination, CodeEditor editor)
 {
-    if (file.startsWith(u'~')) {
-        QString home = remoteHomes().value(*session.connect);
-        if (home.isEmpty()) {
-            const std::optional<sessionshell::Runner> runner = sessionshell::sessionRunner(session);
-            if (!runner)
-                co_return;
-            auto reading = sessionshell::runShellScript(QStringLiteral("printf %s \"$HOME\""), *runner);
-            const sessionshell::ShellResult result = co_await std::move(reading);
-            home = result.ok ? result.text().trimmed() : QString();
-            if (!home.isEmpty())
-                remoteHomes().insert(*session.connect, home);
-        }
-        if (!home.isEmpty())
-            file = home + file.mid(1);
+    if (file.startsWith(u'~') && actions) {
+        // Asked once per server; a server that cannot be asked leaves the "~" for the editor.
+        auto reading = actions->remoteHome(session);
+        const std::optional<QString> home = co_await std::move(reading);
+        if (home)
+            file = *home + file.mid(1);
     }
     if (const std::optional<QUrl> url = codeeditor::fileUrl(file, line, destination, editor))
-        open(environment, *url);
+        open(*url);
 }
 
 } // namespace
@@ -58,7 +43,7 @@ void openSessionFile(const SessionsEnvironment &environment, const CodeSession &
     const CodeEditor editor = codeeditor::chosen(environment.preferences);
     if (!session.connect) {
         if (const std::optional<QUrl> url = codeeditor::fileUrl(sessionpaths::expandHome(file), line, std::nullopt, editor))
-            open(environment, *url);
+            open(*url);
         return;
     }
     const std::optional<QString> destination = codeeditor::sshDestination(*session.connect);
@@ -66,7 +51,7 @@ void openSessionFile(const SessionsEnvironment &environment, const CodeSession &
         QApplication::beep();
         return;
     }
-    async::detach(openRemote(environment, session, file, line, *destination, editor), lcSessions(),
+    async::detach(openRemote(environment.actions, session, file, line, *destination, editor), lcSessions(),
                   QStringLiteral("opening a session's file"));
 }
 

@@ -22,7 +22,7 @@ namespace promptsettings {
 
 QString editorCaption(CodeEditor editor)
 {
-    return QStringLiteral("Files of a session on a server open there through ") + codeeditor::displayName(editor)
+    return QStringLiteral("Files of a session on a server open there through ") + codeeditor::title(editor)
            + QStringLiteral("'s SSH remote.");
 }
 
@@ -95,7 +95,7 @@ SessionPromptSettingsSection::SessionPromptSettingsSection(Preferences &preferen
     m_editor = new QComboBox;
     m_editor->setObjectName(QStringLiteral("openFilesIn"));
     for (const CodeEditor editor : pickerEditors)
-        m_editor->addItem(codeeditor::displayName(editor), codeeditor::rawValue(editor));
+        m_editor->addItem(codeeditor::title(editor), codeeditor::rawValue(editor));
     prompts.form->addRow(QStringLiteral("Open files in"), m_editor);
     m_caption = settingsform::note(QString());
     m_caption->setObjectName(QStringLiteral("editorCaption"));
