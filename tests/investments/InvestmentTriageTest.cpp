@@ -178,6 +178,9 @@ TEST_F(InvestmentTriageTest, AnEmptyQueueOpensOnTheEndScreen)
 {
     InvestmentTriage *sheet = open({});
     EXPECT_EQ(text(*sheet, "triagePosition"), QStringLiteral("0 of 0"));
+    const auto *position = sheet->findChild<QLabel *>(QStringLiteral("triagePosition"));
+    EXPECT_TRUE(digitsOfOneWidth(position->font()));
+    EXPECT_EQ(position->font(), kit::withMonospacedDigits(theme::font(TextStyle::Body))) << "the sheet's own face, not code's";
     EXPECT_EQ(sheet->findChild<QProgressBar *>(QStringLiteral("triageProgress"))->value(), 0);
     EXPECT_FALSE(button(*sheet, "triagePrevious")->isEnabled());
     EXPECT_FALSE(button(*sheet, "triageNext")->isEnabled());

@@ -181,7 +181,9 @@ InvestmentTriage::InvestmentTriage(Stores stores, QString org, investmenttriage:
     auto *header = new QHBoxLayout;
     header->addWidget(kit::label(QStringLiteral("Assign to Categories"), TextStyle::Headline, ThemeColor::TextPrimary, triage));
     header->addStretch(1);
-    m_position = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, triage);
+    // The sheet's own face, its figures of one width so that "9 of 12" and "10 of 12" line up.
+    m_position = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, triage);
+    kit::useMonospacedDigits(m_position);
     m_position->setObjectName(QStringLiteral("triagePosition"));
     header->addWidget(m_position);
     m_progress = new QProgressBar(triage);
