@@ -1,6 +1,8 @@
 #include "app/MenuBarExtra.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -22,7 +24,9 @@ MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *paren
     , m_preferences(preferences)
     , m_menu(menu)
 {
-    m_icon = new QSystemTrayIcon(QIcon(QPixmap::fromImage(labelImage(0, theme::color(ThemeColor::TextPrimary)))), this);
+    m_icon = new QSystemTrayIcon(this);
+    drawLabel();
+    QCoreApplication::instance()->installEventFilter(this);
     m_icon->setToolTip(toolTip(0));
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -104,7 +108,20 @@ void MenuBarExtra::setBadgeCount(int count)
         return;
     m_badgeCount = count;
     m_icon->setToolTip(toolTip(count));
-    m_icon->setIcon(QIcon(QPixmap::fromImage(labelImage(count, theme::color(ThemeColor::TextPrimary)))));
+    drawLabel();
+}
+
+void MenuBarExtra::drawLabel()
+{
+    m_icon->setIcon(QIcon(QPixmap::fromImage(labelImage(m_badgeCount, theme::color(ThemeColor::TextPrimary)))));
+}
+
+bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
+{
+    // The label is drawn in the text colour: a switch between light and dark draws it again.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        drawLabel();
+    return QObject::eventFilter(watched, event);
 }
 
 QString MenuBarExtra::labelSymbol(int count)

@@ -57,8 +57,12 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow();
+    void drawLabel();
 
     Preferences &m_preferences;
     QMenu *m_menu = nullptr;

@@ -12,11 +12,13 @@
 #include "app/TabbedMainWindow.h"
 #include "foundation/Files.h"
 #include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "storage/UserDatabase.h"
 #include "ui/ScreenFit.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -285,6 +287,19 @@ TEST(MenuBarExtra, ItsLabelIsTheChecklistAndTheCountOfWhatWaits)
     EXPECT_EQ(extra.badgeCount(), 3);
     EXPECT_NE(extra.trayIcon()->icon().cacheKey(), idle);
     EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Dovrin: 3 things waiting on you"));
+
+    // Drawn in the text colour of the appearance in force, and again when it changes.
+    const QPalette before = QApplication::palette();
+    const auto drawnIn = [&extra](Appearance appearance) {
+        return extra.trayIcon()->icon().pixmap(64, 64).toImage()
+               == MenuBarExtra::labelImage(3, theme::color(ThemeColor::TextPrimary, appearance)).convertToFormat(
+                   extra.trayIcon()->icon().pixmap(64, 64).toImage().format());
+    };
+    for (const Appearance appearance : {Appearance::Dark, Appearance::Light}) {
+        QApplication::setPalette(theme::palette(appearance));
+        EXPECT_TRUE(drawnIn(appearance)) << (appearance == Appearance::Dark ? "dark" : "light");
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(MenuBarExtra, FollowsThePreference)
