@@ -278,6 +278,14 @@ TEST_F(InvestmentTriageTest, FactsAndTheDescriptionShowWhatTheStoresHold)
     // The choice to show it holds for the next sheet.
     InvestmentTriage *again = open(queue);
     EXPECT_NE(again->findChild<QWidget *>(QStringLiteral("triageDescription")), nullptr);
+    auto *toggle = again->findChild<QToolButton *>(QStringLiteral("triageDescriptionToggle"));
+    EXPECT_EQ(toggle->arrowType(), Qt::DownArrow) << "open, the arrow points down";
+    EXPECT_FALSE(toggle->isChecked()) << "the arrow alone says it is open: no sunken frame";
+    toggle->click();
+    settle();
+    EXPECT_FALSE(m_preferences.boolValue(InvestmentTriage::showsDescriptionKey, true));
+    EXPECT_EQ(again->findChild<QWidget *>(QStringLiteral("triageDescription")), nullptr) << "folded again";
+    EXPECT_EQ(again->findChild<QToolButton *>(QStringLiteral("triageDescriptionToggle"))->arrowType(), Qt::RightArrow);
 }
 
 TEST_F(InvestmentTriageTest, MovingOnEndsTheDescriptionLoadOfTheIssueLeft)

@@ -428,15 +428,14 @@ QWidget *InvestmentTriage::description(const IssueRecord &issue)
     auto *toggle = new QToolButton(box);
     toggle->setObjectName(QStringLiteral("triageDescriptionToggle"));
     toggle->setText(QStringLiteral("Description"));
-    toggle->setCheckable(true);
-    toggle->setChecked(expanded);
+    // The arrow says whether it is open; a checked button's sunken frame would box the heading in.
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     kit::setTextStyle(toggle, TextStyle::Caption, ThemeColor::TextSecondary);
     toggle->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
-    connect(toggle, &QToolButton::toggled, this, [this](bool on) {
-        m_stores.preferences.setValue(showsDescriptionKey, on);
+    connect(toggle, &QToolButton::clicked, this, [this, expanded] {
+        m_stores.preferences.setValue(showsDescriptionKey, !expanded);
         QMetaObject::invokeMethod(this, &InvestmentTriage::render, Qt::QueuedConnection);
     });
     column->addWidget(toggle, 0, Qt::AlignLeft);
