@@ -1,14 +1,19 @@
 #include "app/MenuBarExtra.h"
 
+#include <QCoreApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
 #include "app/AppContext.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 
 #include <QIcon>
 #include <QMenu>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
@@ -19,7 +24,9 @@ MenuBarExtra::MenuBarExtra(QMenu *menu, Preferences &preferences, QObject *paren
     , m_preferences(preferences)
     , m_menu(menu)
 {
-    m_icon = new QSystemTrayIcon(QIcon(QStringLiteral(":/images/logo.svg")), this);
+    m_icon = new QSystemTrayIcon(this);
+    drawLabel();
+    QCoreApplication::instance()->installEventFilter(this);
     m_icon->setToolTip(toolTip(0));
     m_icon->setContextMenu(m_menu);
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -101,32 +108,56 @@ void MenuBarExtra::setBadgeCount(int count)
         return;
     m_badgeCount = count;
     m_icon->setToolTip(toolTip(count));
-    const QIcon logo(QStringLiteral(":/images/logo.svg"));
-    if (count == 0) {
-        m_icon->setIcon(logo);
-        return;
-    }
-    // The count in a red disc over the logo's lower right.
-    constexpr int size = 64;
-    QPixmap pixmap = logo.pixmap(size, size);
-    if (pixmap.isNull()) {
-        pixmap = QPixmap(size, size);
-        pixmap.fill(Qt::transparent);
-    }
-    QPainter painter(&pixmap);
+    drawLabel();
+}
+
+void MenuBarExtra::drawLabel()
+{
+    m_icon->setIcon(QIcon(QPixmap::fromImage(labelImage(m_badgeCount, theme::color(ThemeColor::TextPrimary)))));
+}
+
+bool MenuBarExtra::eventFilter(QObject *watched, QEvent *event)
+{
+    // The label is drawn in the text colour: a switch between light and dark draws it again.
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange)
+        drawLabel();
+    return QObject::eventFilter(watched, event);
+}
+
+QString MenuBarExtra::labelSymbol(int count)
+{
+    return count >= 1 ? QStringLiteral("checklist.unchecked") : QStringLiteral("checklist");
+}
+
+QImage MenuBarExtra::labelImage(int count, const QColor &ink, int side)
+{
+    if (count < 1)
+        return Symbols::image(labelSymbol(count), ink, QSize(side, side));
+    // A tray icon is square: the symbol takes the left part and the count, as large as fits, the
+    // rest, so that it reads at the tray's small size.
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc(size * 0.4, size * 0.4, size * 0.6, size * 0.6);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(225, 45, 45));
-    painter.drawEllipse(disc);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(count > 9 ? 18 : 26);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const int symbol = labelSymbolSide(side);
+    painter.drawImage(QPoint(0, (side - symbol) / 2), Symbols::image(labelSymbol(count), ink, QSize(symbol, symbol)));
+    const QString digits = count > 99 ? QStringLiteral("99+") : QString::number(count);
+    const QRect room(symbol, 0, side - symbol, side);
+    QFont font = theme::font(TextStyle::Body, QFont::Bold);
+    font.setPixelSize(side * 3 / 4);
+    while (font.pixelSize() > 6 && QFontMetrics(font).horizontalAdvance(digits) > room.width())
+        font.setPixelSize(font.pixelSize() - 1);
     painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(disc, Qt::AlignCenter, count > 99 ? QStringLiteral("99+") : QString::number(count));
+    painter.setPen(ink);
+    painter.drawText(room, Qt::AlignCenter, digits);
     painter.end();
-    m_icon->setIcon(QIcon(pixmap));
+    return image;
+}
+
+int MenuBarExtra::labelSymbolSide(int side)
+{
+    return side * 9 / 16;
 }
 
 void MenuBarExtra::follow()

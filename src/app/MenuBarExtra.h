@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRect>
@@ -26,10 +28,18 @@ public:
     ~MenuBarExtra() override;
 
     bool isShown() const;
-    //! The sessions waiting on the user: the icon carries the count and the tooltip says it; 0
-    //! shows the plain icon.
+    //! What waits on the user: the icon carries the count and the tooltip says it; 0 shows the
+    //! symbol alone.
     void setBadgeCount(int count);
     int badgeCount() const { return m_badgeCount; }
+    //! What the icon shows: "checklist" while nothing waits, "checklist.unchecked" followed by
+    //! the count once something does.
+    static QString labelSymbol(int count);
+    //! The icon's picture for `count` in `ink`, `side` pixels square: the symbol alone, or the
+    //! symbol at the left and the count beside it.
+    static QImage labelImage(int count, const QColor &ink, int side = 64);
+    //! How wide the symbol stands in a picture of `side` that carries a count.
+    static int labelSymbolSide(int side);
     //! "Dovrin", or "Dovrin: 1 session waiting on you", "Dovrin: 2 sessions waiting on you".
     static QString toolTip(int count);
     //! The same with the review watcher's work added: "Dovrin: 3 things waiting on you" once the
@@ -47,8 +57,12 @@ public:
     QSystemTrayIcon *trayIcon() const { return m_icon; }
     QMenu *menu() const { return m_menu; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void follow();
+    void drawLabel();
 
     Preferences &m_preferences;
     QMenu *m_menu = nullptr;

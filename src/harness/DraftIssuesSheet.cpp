@@ -6,6 +6,7 @@
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessTable.h"
 #include "foundation/AsyncGuard.h"
+#include "ui/ChartPalette.h"
 #include "ui/Kit.h"
 #include "ui/PathLabel.h"
 #include "ui/ScreenFit.h"
@@ -176,7 +177,7 @@ QToolButton *madeMark(QWidget *parent)
     mark->setObjectName(QStringLiteral("draftMade"));
     mark->setAutoRaise(true);
     mark->setCursor(Qt::PointingHandCursor);
-    mark->setIcon(Symbols::icon(QStringLiteral("checkmark.circle.fill"), theme::color(ThemeColor::Green)));
+    mark->setIcon(Symbols::icon(QStringLiteral("checkmark.circle.fill"), chart::green()));
     mark->setIconSize(QSize(16, 16));
     mark->hide();
     QObject::connect(mark, &QToolButton::clicked, mark, [mark] {

@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -49,9 +50,9 @@ QPushButton *smallButton(const QString &text, QWidget *parent)
 
 //! Under the pointer (or while pressed) a row and a footer button are tinted with the primary
 //! colour at 8%, on a rounded rectangle.
-void paintHover(QPainter &painter, const QAbstractButton &button)
+void paintHover(QPainter &painter, const QWidget &widget, bool down = false)
 {
-    if (!button.underMouse() && !button.isDown())
+    if (!widget.underMouse() && !down)
         return;
     QColor hover = theme::color(ThemeColor::TextPrimary);
     hover.setAlphaF(0.08f);
@@ -59,9 +60,61 @@ void paintHover(QPainter &painter, const QAbstractButton &button)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(hover);
-    painter.drawRoundedRect(QRectF(button.rect()), 6, 6);
+    painter.drawRoundedRect(QRectF(widget.rect()), 6, 6);
     painter.restore();
 }
+
+void paintHover(QPainter &painter, const QAbstractButton &button)
+{
+    paintHover(painter, button, button.isDown());
+}
+
+//! A whole list row, its padding included: tinted while the pointer is anywhere over it, and a
+//! click on its padding runs the row as a click on its text does. Its review controls take their
+//! own clicks.
+class RowFrame final : public QWidget
+{
+public:
+    RowFrame(std::function<void()> action, QWidget *parent)
+        : QWidget(parent)
+        , m_action(std::move(action))
+    {
+        setObjectName(QStringLiteral("trayRow"));
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        // The pointer moving onto a child (the row's text, its buttons) keeps the row under it.
+        if (event->type() == QEvent::HoverEnter || event->type() == QEvent::HoverLeave)
+            update();
+        return QWidget::event(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        paintHover(painter, *this);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            m_pressed = true;
+        QWidget::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+        m_pressed = false;
+        if (click && m_action)
+            m_action();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> m_action;
+    bool m_pressed = false;
+};
 
 //! A footer button: its symbol and title in the callout font, padded 8 points across and 4 up and
 //! down, the whole padded area taking clicks and showing the hover tint.
@@ -144,7 +197,6 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintHover(painter, *this);
         QStringList lines = text().split(u'\n');
         const QString detail = lines.size() > 1 ? lines.takeLast() : QString();
         const QFontMetrics titleMetrics(font());
@@ -283,6 +335,8 @@ TrayPanel::TrayPanel(ReviewWatcher &watcher, SessionStore &sessions, Actions act
     connect(m_sessionsButton, &QPushButton::clicked, this, [this] {
         if (m_actions.openSessions)
             m_actions.openSessions();
+        if (m_actions.activate)
+            m_actions.activate();
     });
     connect(settings, &QToolButton::clicked, this, [this] {
         if (m_actions.openSettings)
@@ -395,7 +449,7 @@ bool TrayPanel::eventFilter(QObject *watched, QEvent *event)
 
 QWidget *TrayPanel::rowWidget(const TrayRow &row, QWidget *parent)
 {
-    auto *box = new QWidget(parent);
+    auto *box = new RowFrame([this, row] { activateRow(row); }, parent);
     auto *line = new QHBoxLayout(box);
     line->setContentsMargins(6, 5, 6, 5);
     line->setSpacing(10);

@@ -182,6 +182,43 @@ TEST(ActionsMetricsTest, ReRunsAndMixedCommits)
     EXPECT_EQ(stats->actionsURL()->toString(), QStringLiteral("https://github.com/acme/api/actions/workflows/w1.yml"));
 }
 
+TEST(ActionsMetricsTest, AJobsFiguresAreOneByNameCountsAndRunTimeAlone)
+{
+    JobStats test;
+    test.name = QStringLiteral("test");
+    test.counts = {4, 1, 0, 0, 0};
+    test.runTime = 600;
+    test.labels = {QStringLiteral("ubuntu-latest")};
+    JobStats sameJobElsewhere = test;
+    sameJobElsewhere.labels = {QStringLiteral("gpu"), QStringLiteral("macos-14")};
+    sameJobElsewhere.weeks = {{QDateTime(QDate(2025, 3, 3), QTime(0, 0), Qt::UTC), PercentileStat::of({30})}};
+    sameJobElsewhere.queue = PercentileStat::of({5, 9});
+    sameJobElsewhere.passedOnRetry = 2;
+    sameJobElsewhere.share = 0.4;
+    EXPECT_EQ(sameJobElsewhere, test) << "labels, weeks, queue, re-runs and share take no part";
+    EXPECT_EQ(qHash(sameJobElsewhere), qHash(test));
+
+    struct Case
+    {
+        const char *name;
+        std::function<void(JobStats &)> change;
+    };
+    const Case differing[] = {
+        {"name", [](JobStats &j) { j.name = QStringLiteral("lint"); }},
+        {"a count", [](JobStats &j) { j.counts.running = 1; }},
+        {"run time", [](JobStats &j) { j.runTime = 601; }},
+    };
+    for (const Case &c : differing) {
+        JobStats other = test;
+        c.change(other);
+        EXPECT_NE(other, test) << c.name;
+    }
+    // Only the name is hashed: a job whose counts moved still hashes where it was.
+    JobStats moved = test;
+    moved.counts.succeeded = 9;
+    EXPECT_EQ(qHash(moved), qHash(test));
+}
+
 TEST(ActionsMetricsTest, EqualRecordsHashAlikeAndEachFieldTakesPart)
 {
     const ActionsPeriods periods = thirtyDays();

@@ -11,11 +11,14 @@
 #include "app/StorageBanners.h"
 #include "app/TabbedMainWindow.h"
 #include "foundation/Files.h"
+#include "platform/Symbols.h"
+#include "platform/Theme.h"
 #include "storage/UserDatabase.h"
 #include "ui/ScreenFit.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
@@ -248,6 +251,55 @@ TEST(MenuBarExtra, ThePanelOpensBesideTheIconAndOnTheScreen)
         EXPECT_EQ(MenuBarExtra::panelPosition(c.icon, panel, screen), c.expected) << c.name;
     EXPECT_EQ(MenuBarExtra::panelPosition(QRect(10, 10, 24, 24), QSize(400, 1200), screen), QPoint(10, 0))
         << "taller than the screen: its top stays on it";
+}
+
+TEST(MenuBarExtra, ItsLabelIsTheChecklistAndTheCountOfWhatWaits)
+{
+    const QColor ink(20, 20, 20);
+    EXPECT_EQ(MenuBarExtra::labelSymbol(0), QStringLiteral("checklist"));
+    EXPECT_EQ(MenuBarExtra::labelSymbol(1), QStringLiteral("checklist.unchecked"));
+    EXPECT_EQ(MenuBarExtra::labelSymbol(12), QStringLiteral("checklist.unchecked"));
+
+    // Nothing waiting: the symbol alone, filling the picture.
+    EXPECT_EQ(MenuBarExtra::labelImage(0, ink), Symbols::image(u"checklist", ink, QSize(64, 64)));
+
+    // Something waiting: the other symbol at the left, the count beside it.
+    const int symbol = MenuBarExtra::labelSymbolSide(64);
+    const QImage three = MenuBarExtra::labelImage(3, ink);
+    const QImage expectedSymbol
+        = Symbols::image(u"checklist.unchecked", ink, QSize(symbol, symbol)).convertToFormat(three.format());
+    EXPECT_EQ(three.copy(0, (64 - symbol) / 2, symbol, symbol), expectedSymbol);
+    const auto inkBeside = [symbol](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = symbol; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(inkBeside(three), 0) << "the count is drawn beside the symbol";
+    EXPECT_NE(three, MenuBarExtra::labelImage(4, ink)) << "each count draws its own digits";
+
+    // The tray icon follows the count.
+    Preferences preferences;
+    MenuBarExtra extra(new QMenu, preferences);
+    const qint64 idle = extra.trayIcon()->icon().cacheKey();
+    extra.setCounts(1, 2);
+    EXPECT_EQ(extra.badgeCount(), 3);
+    EXPECT_NE(extra.trayIcon()->icon().cacheKey(), idle);
+    EXPECT_EQ(extra.trayIcon()->toolTip(), QStringLiteral("Dovrin: 3 things waiting on you"));
+
+    // Drawn in the text colour of the appearance in force, and again when it changes.
+    const QPalette before = QApplication::palette();
+    const auto drawnIn = [&extra](Appearance appearance) {
+        return extra.trayIcon()->icon().pixmap(64, 64).toImage()
+               == MenuBarExtra::labelImage(3, theme::color(ThemeColor::TextPrimary, appearance)).convertToFormat(
+                   extra.trayIcon()->icon().pixmap(64, 64).toImage().format());
+    };
+    for (const Appearance appearance : {Appearance::Dark, Appearance::Light}) {
+        QApplication::setPalette(theme::palette(appearance));
+        EXPECT_TRUE(drawnIn(appearance)) << (appearance == Appearance::Dark ? "dark" : "light");
+    }
+    QApplication::setPalette(before);
 }
 
 TEST(MenuBarExtra, FollowsThePreference)

@@ -2198,6 +2198,10 @@ TEST_F(FieldLayoutsPageTest, TableKeepsEachViewsColumnsAndOpensTheFirstChosenRow
         EXPECT_EQ(menuIds, (QStringList{"I3", "I1"})) << "the selection, in table order";
         p->tableView()->activate({QStringLiteral("I1"), QStringLiteral("I3")});
         EXPECT_EQ(m_opened, QStringList{QStringLiteral("I3")}) << "only the first in table order opens";
+        // Return is the same primary action on the rows chosen.
+        m_opened.clear();
+        QTest::keyClick(p->tableView(), Qt::Key_Return);
+        EXPECT_EQ(m_opened, QStringList{QStringLiteral("I3")}) << "Return opens the first chosen row alone";
         p->tableView()->selectRow(1);
         EXPECT_EQ(p->selected(), QSet<QString>{QStringLiteral("I4")});
     }

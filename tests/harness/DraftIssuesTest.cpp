@@ -12,6 +12,7 @@
 #include "platform/Preferences.h"
 #include "storage/UserDatabase.h"
 #include "support/FeatureSlices.h"
+#include "ui/ChartPalette.h"
 #include <QUuid>
 
 #include "GitHubSim.h"
@@ -37,11 +38,23 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QImage>
 #include <QJsonDocument>
 
 #include <memory>
 
 namespace {
+
+//! The colour an icon is drawn in: that of its fully opaque pixels (the edges blend into nothing).
+QColor inkOf(const QIcon &icon)
+{
+    const QImage image = icon.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() == 255)
+                return pixel;
+    return {};
+}
 
 HarnessDocument document(const QString &frontMatter, const QString &body)
 {
@@ -751,6 +764,7 @@ TEST_F(DraftIssuesSimTest, ABoardAddThatFailsIsSaidOnItsRow)
     for (const QToolButton *mark : sheet.findChildren<QToolButton *>(u"draftMade"_qs))
         if (mark->isVisibleTo(&sheet)) {
             EXPECT_TRUE(mark->isEnabled());
+            EXPECT_EQ(inkOf(mark->icon()), chart::green()) << "the application's shared green";
             marks.append(mark->toolTip());
         }
     // The parent's row and the two drafts'.

@@ -178,6 +178,9 @@ TEST_F(InvestmentTriageTest, AnEmptyQueueOpensOnTheEndScreen)
 {
     InvestmentTriage *sheet = open({});
     EXPECT_EQ(text(*sheet, "triagePosition"), QStringLiteral("0 of 0"));
+    const auto *position = sheet->findChild<QLabel *>(QStringLiteral("triagePosition"));
+    EXPECT_TRUE(digitsOfOneWidth(position->font()));
+    EXPECT_EQ(position->font(), kit::withMonospacedDigits(theme::font(TextStyle::Body))) << "the sheet's own face, not code's";
     EXPECT_EQ(sheet->findChild<QProgressBar *>(QStringLiteral("triageProgress"))->value(), 0);
     EXPECT_FALSE(button(*sheet, "triagePrevious")->isEnabled());
     EXPECT_FALSE(button(*sheet, "triageNext")->isEnabled());
@@ -275,6 +278,14 @@ TEST_F(InvestmentTriageTest, FactsAndTheDescriptionShowWhatTheStoresHold)
     // The choice to show it holds for the next sheet.
     InvestmentTriage *again = open(queue);
     EXPECT_NE(again->findChild<QWidget *>(QStringLiteral("triageDescription")), nullptr);
+    auto *toggle = again->findChild<QToolButton *>(QStringLiteral("triageDescriptionToggle"));
+    EXPECT_EQ(toggle->arrowType(), Qt::DownArrow) << "open, the arrow points down";
+    EXPECT_FALSE(toggle->isChecked()) << "the arrow alone says it is open: no sunken frame";
+    toggle->click();
+    settle();
+    EXPECT_FALSE(m_preferences.boolValue(InvestmentTriage::showsDescriptionKey, true));
+    EXPECT_EQ(again->findChild<QWidget *>(QStringLiteral("triageDescription")), nullptr) << "folded again";
+    EXPECT_EQ(again->findChild<QToolButton *>(QStringLiteral("triageDescriptionToggle"))->arrowType(), Qt::RightArrow);
 }
 
 TEST_F(InvestmentTriageTest, MovingOnEndsTheDescriptionLoadOfTheIssueLeft)

@@ -122,6 +122,17 @@ TEST(Symbols, APickedGridCellIsTheGridWithItsMiddleFilled)
     EXPECT_TRUE(inked(picked, QPoint(24, 9))) << "within a frame";
 }
 
+TEST(Symbols, StopIsASquareInsideARing)
+{
+    const QImage stop = Symbols::image(u"stop.circle", QColor(Qt::black), QSize(48, 48));
+    const auto inked = [&stop](QPoint at) { return stop.pixelColor(at).alpha() > 192; };
+    EXPECT_TRUE(inked(QPoint(24, 24))) << "the square fills the middle";
+    EXPECT_TRUE(inked(QPoint(24, 6))) << "the ring at the top";
+    EXPECT_TRUE(inked(QPoint(6, 24))) << "the ring at the left";
+    EXPECT_FALSE(inked(QPoint(24, 13))) << "a gap between ring and square";
+    EXPECT_FALSE(inked(QPoint(3, 3))) << "nothing outside the ring";
+}
+
 TEST(Symbols, UnknownNameFallsBackToThePlaceholderAndIsReportedOnce)
 {
     static QStringList warnings;

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,19 @@ WatchPullRequest request(const QString &id)
     made.author = QStringLiteral("bob");
     made.createdAt = made.updatedAt = QDateTime::currentDateTimeUtc();
     return made;
+}
+
+//! A session on acme/api's issue `number`, started now.
+CodeSession sessionOn(qint64 number, const QString &title)
+{
+    CodeSession session;
+    session.id = QUuid::createUuid();
+    session.issue.org = QStringLiteral("acme");
+    session.issue.repo = QStringLiteral("acme/api");
+    session.issue.number = number;
+    session.issue.title = title;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    return session;
 }
 
 bool cleared(Preferences &preferences)
@@ -278,13 +292,7 @@ TEST(TrayPanelViewTest, TheReviewControlsAreSmallAndSayWhetherAReviewExists)
         SCOPED_TRACE(c.text.toStdString());
         PanelSetting setting;
         if (c.reviewing) {
-            CodeSession session;
-            session.id = QUuid::createUuid();
-            session.issue.org = QStringLiteral("acme");
-            session.issue.repo = QStringLiteral("acme/api");
-            session.issue.number = 7;
-            session.issue.title = QStringLiteral("Faster sync");
-            session.createdAt = QDateTime::currentDateTimeUtc();
+            CodeSession session = sessionOn(7, QStringLiteral("Faster sync"));
             session.reviewOf = IssueReference{QStringLiteral("acme"), QStringLiteral("PR_7"), 7, QStringLiteral("Faster sync"),
                                               QStringLiteral("acme/api"), QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))};
             setting.sessions.addSession(session);
@@ -329,4 +337,54 @@ TEST(TrayPanelViewTest, FooterButtonsArePaddedAndTintedUnderThePointer)
     const QColor hovered = open->grab().toImage().pixelColor(padding);
     open->setAttribute(Qt::WA_UnderMouse, false);
     EXPECT_NE(still, hovered);
+}
+
+// A row is its padding too: tinted while the pointer is anywhere over it, and a click on the
+// padding opens what the row stands for, as a click on its text does.
+TEST(TrayPanelViewTest, ARowsPaddingTakesTheClickAndShowsTheTint)
+{
+    PanelSetting setting;
+    QList<QUrl> opened;
+    TrayPanel panel(setting.watcher, setting.sessions,
+                    TrayPanel::Actions{{}, {}, {}, [&opened](const QUrl &url) { opened.append(url); }, {}});
+    setting.items.reviewRequests = {request(QStringLiteral("PR_7"))};
+    async::runToCompletion(setting.watcher.checkNow());
+    panel.show();
+    QCoreApplication::processEvents();
+    auto *row = panel.findChild<QWidget *>(QStringLiteral("trayRow"));
+    ASSERT_TRUE(row);
+
+    // The left padding, beside the symbol, half way down.
+    const QPoint padding(3, row->height() / 2);
+    ASSERT_FALSE(row->childAt(padding)) << "nothing of the row's own stands there";
+    const QColor still = row->grab().toImage().pixelColor(padding);
+    row->setAttribute(Qt::WA_UnderMouse, true);
+    const QColor hovered = row->grab().toImage().pixelColor(padding);
+    row->setAttribute(Qt::WA_UnderMouse, false);
+    EXPECT_NE(still, hovered);
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, padding);
+    EXPECT_EQ(opened, (QList<QUrl>{QUrl(QStringLiteral("https://github.com/acme/api/pull/7"))}));
+    // The review controls take their own clicks.
+    panel.findChild<QToolButton *>(QStringLiteral("dismiss"))->click();
+    EXPECT_EQ(opened.size(), 1);
+}
+
+// Both footer buttons that open a window bring the application to the front after it.
+TEST(TrayPanelViewTest, OpenDovrinAndSessionsOpenTheirWindowAndBringTheApplicationForward)
+{
+    PanelSetting setting;
+    setting.sessions.addSession(sessionOn(3, QStringLiteral("Tidy")));
+    QStringList calls;
+    TrayPanel panel(setting.watcher, setting.sessions,
+                    TrayPanel::Actions{[&calls] { calls.append(QStringLiteral("main")); },
+                                       [&calls] { calls.append(QStringLiteral("sessions")); },
+                                       [&calls] { calls.append(QStringLiteral("settings")); }, {},
+                                       [&calls] { calls.append(QStringLiteral("front")); }});
+    ASSERT_TRUE(panel.sessionsButton()->isVisibleTo(&panel)) << "a session is kept";
+    panel.findChild<QPushButton *>(QStringLiteral("openMain"))->click();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("main"), QStringLiteral("front")}));
+    calls.clear();
+    panel.sessionsButton()->click();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("sessions"), QStringLiteral("front")}));
 }

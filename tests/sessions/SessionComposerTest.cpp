@@ -2,6 +2,7 @@
 #include "sessions/views/NotSentNote.h"
 
 #include "WaitingSession.h"
+#include "support/DigitsOfOneWidth.h"
 #include "support/QtPrinters.h"
 
 #include <QLabel>
@@ -130,6 +131,7 @@ TEST_F(SessionComposerTest, TheGaugeShowsWithATranscriptAndCompactNowSendsCompac
                                          + lines::reply("10:00:01", QStringLiteral("Done"), "a-1", "claude-opus-4-5", usage)));
     ASSERT_TRUE(bar->gauge()->isVisible());
     EXPECT_EQ(bar->gauge()->text(), QStringLiteral("75%"));
+    EXPECT_TRUE(digitsOfOneWidth(bar->gauge()->font())) << "the percentage in digits of one width";
     const QList<QAction *> items = bar->gaugeMenu()->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("150120 of 200000 tokens"));

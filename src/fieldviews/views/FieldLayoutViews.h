@@ -490,9 +490,14 @@ public:
     //! The column the overlay shows: the first shown one in the header's order; -1 when none is.
     int frozenLogical() const;
 
+protected:
+    //! Return opens the first selected issue, as a double-click opens its row.
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void applyArrangement();
     void storeArrangement();
+    QSet<QString> selectedIds() const;
 
     Preferences &m_preferences;
     FieldActions m_actions;

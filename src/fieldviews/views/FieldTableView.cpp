@@ -16,6 +16,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -252,9 +253,7 @@ FieldTableView::FieldTableView(Preferences &preferences, FieldActions actions, F
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex &index) {
         const QString id = index.data(FieldTableModel::IssueIdRole).toString();
-        QSet<QString> ids;
-        for (const QModelIndex &row : selectionModel()->selectedRows())
-            ids.insert(row.data(FieldTableModel::IssueIdRole).toString());
+        const QSet<QString> ids = selectedIds();
         activate(ids.contains(id) ? ids : QSet<QString>{id});
     });
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -379,13 +378,33 @@ void FieldTableView::activate(const QSet<QString> &ids)
         m_actions.open(issues.first());
 }
 
+QSet<QString> FieldTableView::selectedIds() const
+{
+    QSet<QString> ids;
+    for (const QModelIndex &index : selectionModel()->selectedRows())
+        ids.insert(index.data(FieldTableModel::IssueIdRole).toString());
+    return ids;
+}
+
+void FieldTableView::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        const QSet<QString> ids = selectedIds();
+        if (!ids.isEmpty()) {
+            activate(ids);
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
 QList<IssueRecord> FieldTableView::menuIssues(int row) const
 {
     if (row < 0 || row >= m_model->rowCount())
         return {};
-    QSet<QString> ids;
-    for (const QModelIndex &index : selectionModel()->selectedRows())
-        ids.insert(index.data(FieldTableModel::IssueIdRole).toString());
+    const QSet<QString> ids = selectedIds();
     const QString id = m_model->issue(row).id;
     return issuesOf(ids.contains(id) ? ids : QSet<QString>{id});
 }

@@ -181,7 +181,9 @@ InvestmentTriage::InvestmentTriage(Stores stores, QString org, investmenttriage:
     auto *header = new QHBoxLayout;
     header->addWidget(kit::label(QStringLiteral("Assign to Categories"), TextStyle::Headline, ThemeColor::TextPrimary, triage));
     header->addStretch(1);
-    m_position = kit::label(QString(), TextStyle::Monospaced, ThemeColor::TextSecondary, triage);
+    // The sheet's own face, its figures of one width so that "9 of 12" and "10 of 12" line up.
+    m_position = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, triage);
+    kit::useMonospacedDigits(m_position);
     m_position->setObjectName(QStringLiteral("triagePosition"));
     header->addWidget(m_position);
     m_progress = new QProgressBar(triage);
@@ -426,15 +428,14 @@ QWidget *InvestmentTriage::description(const IssueRecord &issue)
     auto *toggle = new QToolButton(box);
     toggle->setObjectName(QStringLiteral("triageDescriptionToggle"));
     toggle->setText(QStringLiteral("Description"));
-    toggle->setCheckable(true);
-    toggle->setChecked(expanded);
+    // The arrow says whether it is open; a checked button's sunken frame would box the heading in.
     toggle->setAutoRaise(true);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
     kit::setTextStyle(toggle, TextStyle::Caption, ThemeColor::TextSecondary);
     toggle->setFont(theme::font(TextStyle::Caption, QFont::DemiBold));
-    connect(toggle, &QToolButton::toggled, this, [this](bool on) {
-        m_stores.preferences.setValue(showsDescriptionKey, on);
+    connect(toggle, &QToolButton::clicked, this, [this, expanded] {
+        m_stores.preferences.setValue(showsDescriptionKey, !expanded);
         QMetaObject::invokeMethod(this, &InvestmentTriage::render, Qt::QueuedConnection);
     });
     column->addWidget(toggle, 0, Qt::AlignLeft);

@@ -184,7 +184,8 @@ SessionComposer::SessionComposer(const SessionsEnvironment &environment, const C
     m_gauge->setPopupMode(QToolButton::InstantPopup);
     m_gauge->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     m_gauge->setToolTip(QStringLiteral("How full claude's context is. /compact summarises the conversation to make room."));
-    m_gauge->setFont(theme::font(TextStyle::Caption));
+    // The percentage changes in place as claude works: figures of one width keep it from shifting.
+    m_gauge->setFont(kit::withMonospacedDigits(theme::font(TextStyle::Caption)));
     m_gaugeMenu = new QMenu(m_gauge);
     m_tokenLine = m_gaugeMenu->addAction(QString());
     m_tokenLine->setEnabled(false);
