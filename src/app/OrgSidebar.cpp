@@ -800,6 +800,10 @@ void OrgSidebar::appendRow(QStandardItem *parent, const SidebarRow &row, bool sh
     }
 
     parent->appendRow({title, badge});
+    // The counts column is as wide as the widest count or state of any row ("Commented"): a row
+    // with none of its own gives its text that room rather than cut a name that fits.
+    if (badge->text().isEmpty())
+        m_list->setFirstColumnSpanned(title->row(), parent->index(), true);
     if (!row.expanded && !row.children.isEmpty()) {
         m_model->defer(title, row);
         return;

@@ -69,13 +69,18 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(20, 20, 20, 20);
-    auto *heading = new QHBoxLayout;
-    kit::Label *titleLabel = kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable();
-    titleLabel->setObjectName(QStringLiteral("harnessDocumentTitle"));
-    titleLabel->setFont(theme::font(TextStyle::Title2, QFont::DemiBold));
-    heading->addWidget(titleLabel, 1);
+    m_heading = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_title = kit::label(document.title, TextStyle::Title2, ThemeColor::TextPrimary, content)->wrapping()->selectable();
+    m_title->setObjectName(QStringLiteral("harnessDocumentTitle"));
+    m_title->setFont(theme::font(TextStyle::Title2, QFont::DemiBold));
+    m_heading->addWidget(m_title, 1);
+    m_headingButtons = new QWidget(content);
+    m_headingButtons->setObjectName(QStringLiteral("harnessDocumentActions"));
+    auto *heading = new QHBoxLayout(m_headingButtons);
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addStretch(1);
     if (harnesstable::isLinkable(document.kind)) {
-        m_draftIssues = new QPushButton(QStringLiteral("Draft Issues"), content);
+        m_draftIssues = new QPushButton(QStringLiteral("Draft Issues"), m_headingButtons);
         m_draftIssues->setToolTip(QStringLiteral("Claude breaks it into issues for you to edit, then makes them on GitHub"));
         m_draftIssues->hide();
         connect(m_draftIssues, &QPushButton::clicked, this, [this] {
@@ -84,7 +89,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         });
         heading->addWidget(m_draftIssues, 0, Qt::AlignTop);
     }
-    m_planButton = new QPushButton(QStringLiteral("Plan with Claude"), content);
+    m_planButton = new QPushButton(QStringLiteral("Plan with Claude"), m_headingButtons);
     m_planButton->setObjectName(QStringLiteral("planWithClaude"));
     m_planButton->setToolTip(QStringLiteral("Start a planning session in the harness from this document"));
     m_planButton->hide();
@@ -93,7 +98,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             m_plan();
     });
     heading->addWidget(m_planButton, 0, Qt::AlignTop);
-    m_openAsPage = new QPushButton(QStringLiteral("Open as Page"), content);
+    m_openAsPage = new QPushButton(QStringLiteral("Open as Page"), m_headingButtons);
     m_openAsPage->hide();
     connect(m_openAsPage, &QPushButton::clicked, this, [this] {
         // Copied first: closing takes the page down with its host.
@@ -104,7 +109,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
         }
     });
     heading->addWidget(m_openAsPage, 0, Qt::AlignTop);
-    m_openInWindow = new QPushButton(QStringLiteral("Open in Window"), content);
+    m_openInWindow = new QPushButton(QStringLiteral("Open in Window"), m_headingButtons);
     m_openInWindow->hide();
     connect(m_openInWindow, &QPushButton::clicked, this, [this] {
         const std::function<void()> close = m_close, open = m_openWindow;
@@ -114,7 +119,7 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             open();
     });
     heading->addWidget(m_openInWindow, 0, Qt::AlignTop);
-    m_done = new QPushButton(QStringLiteral("Done"), content);
+    m_done = new QPushButton(QStringLiteral("Done"), m_headingButtons);
     m_done->setToolTip(QStringLiteral("Close (Esc)"));
     m_done->hide();
     connect(m_done, &QPushButton::clicked, this, [this] {
@@ -122,7 +127,8 @@ HarnessDocumentPage::HarnessDocumentPage(const HarnessIndex &index, const Harnes
             close();
     });
     heading->addWidget(m_done, 0, Qt::AlignTop);
-    column->addLayout(heading);
+    m_heading->addWidget(m_headingButtons, 0, Qt::AlignTop);
+    column->addLayout(m_heading);
     column->addWidget(kit::divider(Qt::Horizontal, content));
 
     // The reading column, and beside it (or, when narrow, below it) the facts and links.
@@ -314,17 +320,34 @@ void HarnessDocumentPage::setDraftIssues(std::function<void()> draft)
     m_draft = std::move(draft);
     if (m_draftIssues)
         m_draftIssues->setVisible(m_draft != nullptr);
+    arrangeHeading();
 }
 
 void HarnessDocumentPage::setPlanWithClaude(std::function<void()> plan)
 {
     m_plan = std::move(plan);
     m_planButton->setVisible(m_plan != nullptr);
+    arrangeHeading();
+}
+
+void HarnessDocumentPage::arrangeHeading()
+{
+    // Beside the title the buttons leave it a readable measure, or the whole title where it is
+    // shorter; with less room (a drawer at 1280 points) they go on a row of their own under it,
+    // rather than squeeze a long title into a column a few words wide.
+    const QMargins margins = m_title->parentWidget()->layout()->contentsMargins();
+    const int room = m_width - margins.left() - margins.right();
+    const int buttons = m_headingButtons->sizeHint().width() + m_heading->spacing();
+    const int wanted = std::min(titleLeastWidth, QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()) + 1);
+    const bool beside = room - buttons >= wanted;
+    m_heading->setDirection(beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_heading->setAlignment(m_headingButtons, beside ? Qt::AlignTop : Qt::Alignment());
 }
 
 void HarnessDocumentPage::setWidth(int width)
 {
     m_width = width;
+    arrangeHeading();
     const bool two = twoColumns();
     m_columns->setDirection(two ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     m_columnDivider->setVisible(two);
@@ -364,6 +387,7 @@ void HarnessDocumentPage::setOpenInWindow(std::function<void()> open)
 {
     m_openWindow = std::move(open);
     m_openInWindow->setVisible(m_openWindow != nullptr);
+    arrangeHeading();
 }
 
 void HarnessDocumentPage::setClose(std::function<void()> close)
@@ -382,6 +406,7 @@ void HarnessDocumentPage::showHostActions()
 {
     m_done->setVisible(m_close != nullptr);
     m_openAsPage->setVisible(m_close && m_openPage);
+    arrangeHeading();
 }
 
 bool HarnessDocumentPage::event(QEvent *event)

@@ -247,6 +247,11 @@ public:
     static constexpr int twoColumnWidth = 900;
     static constexpr int sideWidth = 340;
     static constexpr int readingMinimumWidth = 480;
+    //! The least width the title keeps beside the header's buttons; with less they go under it.
+    static constexpr int titleLeastWidth = 360;
+    //! The row of the header's buttons, beside the title or under it.
+    QWidget *headerActions() const { return m_headingButtons; }
+    QLabel *titleLabel() const { return m_title; }
     //! Lays the page out for `width` (what a resize does).
     void setWidth(int width);
     bool twoColumns() const { return m_width >= twoColumnWidth; }
@@ -289,6 +294,11 @@ private:
     std::function<void()> m_close;
     //! Shows "Open as Page" and "Done" as the close and open-as-page actions allow.
     void showHostActions();
+    //! Puts the header's buttons beside the title or under it, as the width allows.
+    void arrangeHeading();
+    QBoxLayout *m_heading = nullptr;
+    QLabel *m_title = nullptr;
+    QWidget *m_headingButtons = nullptr;
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     QWidget *m_issuesBox = nullptr;

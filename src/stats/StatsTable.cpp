@@ -864,7 +864,8 @@ void StatsTable::paintFieldForm(QPainter &painter, const FieldFormCell &cell, co
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(rect);
+    // Within the cell's own clip, which keeps it from the first column it passes under.
+    painter.setClipRect(rect, Qt::IntersectClip);
     double x = rect.left();
     // Faces, each overlapping the one before by a third.
     constexpr double side = 20;
@@ -909,7 +910,7 @@ void StatsTable::paintSpark(QPainter &painter, const SparkCell &cell, const QRec
     const QPointF origin(rect.left(), rect.center().y() - spark::kHeight / 2);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(rect);
+    painter.setClipRect(rect, Qt::IntersectClip);
     if (cell.kind == SparkCell::Kind::Line) {
         // The line's canvas is 100 points wide; a narrower cell squeezes it rather than cut it off.
         const double squeeze = std::min(1.0, rect.width() / spark::kLineWidth);

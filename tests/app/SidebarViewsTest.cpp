@@ -1285,6 +1285,52 @@ TEST_F(SidebarViewsTest, ViewsThatDidNotReadAreSaidUnderViewsUntilTheyAreWritten
 // A session's row reads as a sentence from its start: cut to the sidebar's width it keeps its
 // role and the start of its title and ends with "…"; other names keep their ends. Cut, a row with
 // help of its own shows its whole title above that help on hover.
+// The counts column is as wide as the widest count anywhere; a row without a count of its own
+// draws its name across it, so a board's name is cut alike whatever other rows count, and one
+// that fits the row is whole. A row with a count keeps its text clear of it.
+TEST_F(SidebarViewsTest, ARowWithoutACountGivesItsNameTheCountsRoom)
+{
+    const QString fits = QStringLiteral("Engineering Roadmap");
+    const QString cut = QStringLiteral("Engineering Roadmap and Delivery Planning 2025");
+    const QString person = QStringLiteral("Leopold Alexander Maximilian Featherstonehaugh-Wright");
+    const auto shownWith = [&](int count) {
+        FakeSources sources;
+        sources.boardsValue = {{1, fits}, {2, cut}};
+        SidebarWorkload workload;
+        workload.people.append(SidebarPersonLoad{Person{QStringLiteral("lee"), person, std::nullopt}, count, 0, 0, 0});
+        std::unique_ptr<OrgSidebar> sidebar = showSidebar(sources, workload, QSize(260, 700));
+        sidebar->list()->expand(sidebar->indexOf(SidebarItem::forPage(pageids::projects)));
+        sidebar->list()->expand(sidebar->indexOf(SidebarItem::forPage(pageids::people)));
+        sidebar->list()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        return sidebar;
+    };
+    const std::unique_ptr<OrgSidebar> small = shownWith(1);
+    const std::unique_ptr<OrgSidebar> wide = shownWith(98765);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wide.get()));
+    QHeaderView *header = wide->list()->header();
+    ASSERT_GT(header->sectionSize(1), small->list()->header()->sectionSize(1)) << "a wider counts column";
+    for (OrgSidebar *sidebar : {small.get(), wide.get()}) {
+        const QModelIndex board = sidebar->indexOf(boarditems::item(1));
+        ASSERT_TRUE(board.isValid());
+        EXPECT_EQ(sidebar->drawnText(board), fits) << "whole, the counts column's room taken";
+    }
+    const QString cutSmall = small->drawnText(small->indexOf(boarditems::item(2)));
+    const QString cutWide = wide->drawnText(wide->indexOf(boarditems::item(2)));
+    ASSERT_NE(cutWide, cut) << "too long for the row";
+    EXPECT_EQ(cutWide, cutSmall) << "cut alike whatever the other rows count";
+
+    const QModelIndex lee = wide->indexOf(peopleitems::person(QStringLiteral("lee")));
+    ASSERT_TRUE(lee.isValid());
+    const QString drawn = wide->drawnText(lee);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_NE(drawn, person);
+    const QRect name = wide->list()->visualRect(lee);
+    const QRect count = wide->list()->visualRect(lee.siblingAtColumn(1));
+    EXPECT_LE(name.right(), count.left()) << "the name's cell stops where its count's begins";
+    EXPECT_TRUE(count.width() > 0 && count.left() < wide->list()->viewport()->width());
+}
+
 TEST_F(SidebarViewsTest, ASessionsRowIsCutAtItsEndAndShowsWholeOnHover)
 {
     FakeSources sources;

@@ -1766,6 +1766,58 @@ TEST_F(HarnessViewsTest, TheDocumentPageClosesItselfWhereItsHostCan)
     }
 }
 
+// In a drawer beside the pages (716 points at 1280) a long title keeps a readable measure: the
+// header's five buttons go on a row under it, and come back beside it where there is room.
+TEST_F(HarnessViewsTest, TheDocumentHeadersButtonsMakeRoomForALongTitle)
+{
+    struct Case
+    {
+        const char *what;
+        QString title;
+        int width;
+        bool beside;
+    };
+    const QString longTitle = u"Search ranking fails silently when a filter is applied"_qs;
+    const QList<Case> cases{
+        {"a long title in a drawer", longTitle, 716, false},
+        {"a long title on a wide page", longTitle, 1340, true},
+        {"a short title in a drawer", u"Tax"_qs, 716, true},
+        {"a long title in a narrow window", longTitle, 520, false},
+    };
+    for (const Case &c : cases) {
+        const HarnessIndex index = indexWith({{u"plans/a.md"_qs, u"---\nsummary: S\n---\n# "_qs + c.title}}, u"c9"_qs);
+        HarnessDocumentPage page(index, *index.documentAtPath(u"plans/a.md"_qs), QUrl(), [](const QString &, qint64) {});
+        page.setDraftIssues([] {});
+        page.setPlanWithClaude([] {});
+        page.setOpenInWindow([] {});
+        page.setOpenAsPage([] {});
+        page.setClose([] {});
+        page.resize(c.width, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page)) << c.what;
+        QCoreApplication::processEvents();
+        const QLabel *title = page.titleLabel();
+        const QWidget *actions = page.headerActions();
+        ASSERT_EQ(title->text(), c.title) << c.what;
+        const QRect titleAt(title->mapTo(&page, QPoint(0, 0)), title->size());
+        const QRect actionsAt(actions->mapTo(&page, QPoint(0, 0)), actions->size());
+        const QRect done(page.doneButton()->mapTo(&page, QPoint(0, 0)), page.doneButton()->size());
+        EXPECT_TRUE(actionsAt.contains(done)) << c.what << ": Done stands with the other buttons";
+        EXPECT_LE(done.right(), c.width) << c.what << ": the buttons stay on the page";
+        if (c.beside) {
+            EXPECT_EQ(actionsAt.top(), titleAt.top()) << c.what << ": beside the title";
+            EXPECT_LT(titleAt.right(), actionsAt.left()) << c.what;
+        } else {
+            EXPECT_GE(actionsAt.top(), titleAt.bottom()) << c.what << ": under the title";
+            EXPECT_GE(title->width(), std::min(HarnessDocumentPage::titleLeastWidth, c.width - 40)) << c.what;
+        }
+        if (c.title == longTitle) {
+            EXPECT_LE(title->height(), 2 * title->fontMetrics().lineSpacing() + 2)
+                << c.what << ": the title takes two lines at most, not a column of words";
+        }
+    }
+}
+
 // A failed creation says why inside the sheet, which grows to hold the sentence: the buttons stay
 // whole under it.
 TEST_F(HarnessViewsTest, TheCreationSheetGrowsToShowItsError)

@@ -788,6 +788,58 @@ TEST(StatsTable, ScrolledSidewaysItsFirstColumnStaysInViewAndTheOthersPassUnderI
     EXPECT_EQ(clicked.first().first().toString(), QStringLiteral("r3"));
 }
 
+// Cells that draw pictures of their own (a chart, a field's chips and faces) pass under the first
+// column as text does, rather than over the names there.
+TEST(StatsTable, ScrolledSidewaysNoKindOfCellIsDrawnOverTheFirstColumn)
+{
+    const QColor blue(10, 90, 250);
+    struct Case
+    {
+        const char *name;
+        StatsCell cell;
+    };
+    const QList<Case> cases{
+        {"histogram", {SparkCell{SparkCell::Kind::Histogram, {4.0, 1.0, 3.0, 2.0, 4.0, 2.0}, blue}, {}}},
+        {"line", {SparkCell{SparkCell::Kind::Line, {1.0, 3.0, 2.0, 4.0, 1.0}, blue}, {}}},
+        {"field chips", {FieldFormCell{{}, {{QStringLiteral("customer"), QStringLiteral("0a5afa")}}}, {}}},
+        {"text", {TextCell{QStringLiteral("a long text in the second column")}, {}}},
+    };
+    for (const Case &c : cases) {
+        QList<StatsColumn<Row>> columns{
+            {{QStringLiteral("name"), QStringLiteral("Name"), QString(), std::nullopt, 180, std::nullopt},
+             [](const Row &row) { return StatsSortKey::text(row.name); },
+             [](const Row &row) { return StatsCell{TextCell{row.name}, {}}; }},
+            {{QStringLiteral("second"), QStringLiteral("Second"), QString(), 160, 0, std::nullopt},
+             [](const Row &) { return StatsSortKey::number(0); },
+             [cell = c.cell](const Row &) { return cell; }},
+        };
+        StatsTable table;
+        table.setContent(statsTableContent(QList<Row>{{QStringLiteral("r1"), 1}}, columns, [](const Row &row) { return row.name; }));
+        table.resize(220, table.sizeHint().height());
+        table.show();
+        ASSERT_GT(table.horizontalScrollBar()->maximum(), 0) << c.name;
+        const QRect name = table.headingRect(QStringLiteral("name"));
+        const QRect row = table.rowRect(0);
+        // The names' column as it stands before the second column is scrolled under it.
+        const QImage before = table.viewport()->grab().toImage();
+        table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->maximum());
+        const QRect second = table.headingRect(QStringLiteral("second"));
+        ASSERT_LT(second.left(), name.right() - 40) << c.name << ": part of the second column lies under the first";
+        const QImage after = table.viewport()->grab().toImage();
+        const qreal ratio = after.devicePixelRatio();
+        int differing = 0;
+        for (int y = int(row.top() * ratio); y < int(row.bottom() * ratio); ++y)
+            for (int x = 0; x < int((name.right() - 2) * ratio); ++x)
+                differing += after.pixel(x, y) != before.pixel(x, y);
+        EXPECT_EQ(differing, 0) << c.name << ": the first column's row is drawn as it was before the scroll";
+        int shown = 0;
+        for (int y = int(row.top() * ratio); y < int(row.bottom() * ratio); ++y)
+            for (int x = int((name.right() + 2) * ratio); x < after.width(); ++x)
+                shown += after.pixel(x, y) != before.pixel(x, y);
+        EXPECT_GT(shown, 0) << c.name << ": beside the first column the scrolled cell shows";
+    }
+}
+
 namespace {
 
 //! `count` rows "r0", "r1", … valued 0, 1, ….
