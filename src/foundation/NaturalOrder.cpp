@@ -1,5 +1,10 @@
 #include "foundation/NaturalOrder.h"
 
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+
 int naturalCompare(QStringView a, QStringView b)
 {
     qsizetype i = 0;
@@ -42,4 +47,11 @@ int naturalCompare(QStringView a, QStringView b)
     if (j < b.size())
         return -1;
     return 0;
+}
+
+bool plainTextLess(QStringView a, QStringView b)
+{
+    const QList<uint> left = a.toString().normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> right = b.toString().normalized(QString::NormalizationForm_C).toUcs4();
+    return std::lexicographical_compare(left.begin(), left.end(), right.begin(), right.end());
 }
