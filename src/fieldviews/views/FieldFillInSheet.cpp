@@ -264,6 +264,8 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     // Without fields the set-up comes first, when the board is known to offer them.
     if (m_request.fields.isEmpty() && m_board) {
         m_stack->setCurrentIndex(0);
+        // A dialog has one default button: the walk's, made last, took it from "Start".
+        m_start->setDefault(true);
         screenfit::fixWindowSize(this, QSize(440, 520));
     } else
         showWalk();
@@ -358,6 +360,7 @@ QString FieldFillInSheet::stage() const
 void FieldFillInSheet::showWalk()
 {
     m_stack->setCurrentIndex(1);
+    m_review->setDefault(true);
     // On a short screen the sheet takes the screen's height; the issue card scrolls inside.
     screenfit::fixWindowSize(this, QSize(720, m_request.fields.size() < 2 ? 620 : 720));
     renderWalk();
