@@ -67,6 +67,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -1613,6 +1614,35 @@ TEST_F(FieldFillInSetupTest, ReturnStartsTheSetupOnceAFieldIsPicked)
     EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Status"));
     EXPECT_TRUE(sheet->reviewButton()->isDefault()) << "in the walk, Return is Review and Write";
     EXPECT_FALSE(sheet->startButton()->isDefault());
+}
+
+TEST_F(FieldFillInSetupTest, ASwitchsSecondLineIsFainterThanTheFieldsName)
+{
+    auto p = severalFields({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x"))});
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QCheckBox *status = sheet->fieldSwitches().at(0);
+    ASSERT_EQ(status->text(), QStringLiteral("Status\n1 missing"));
+    QStyleOptionButton option;
+    option.initFrom(status);
+    option.text = status->text();
+    const QRect text = status->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, status);
+    const QImage image = status->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    // The darkest pixel of each line: the name in the text colour, the count in the secondary one.
+    const auto darkest = [&](int top, int bottom) {
+        int least = 255;
+        for (int y = int(top * ratio); y < int(bottom * ratio); ++y)
+            for (int x = int(text.left() * ratio); x < int(text.right() * ratio); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const int name = darkest(text.top(), text.center().y());
+    const int count = darkest(text.center().y() + 1, text.bottom());
+    EXPECT_LT(name, 100) << "the name is drawn";
+    EXPECT_LT(count, 220) << "the count is drawn";
+    EXPECT_GT(count, name + 30) << "the count is fainter than the name";
 }
 
 TEST(FieldViewInspector, WidthFollowsTheLayoutsWidth)
