@@ -286,7 +286,7 @@ QList<IssueMetrics::Group> IssueMetrics::groups(Grouping grouping) const
         const qint64 sumB = b.completed + b.inProgress;
         if (sumA != sumB)
             return sumA > sumB;
-        return a.name.normalized(QString::NormalizationForm_C) < b.name.normalized(QString::NormalizationForm_C);
+        return plainTextLess(a.name, b.name);
     });
     return result;
 }

@@ -1,5 +1,10 @@
 #include "foundation/NaturalOrder.h"
 
+#include <QList>
+#include <QString>
+
+#include <algorithm>
+
 int naturalCompare(QStringView a, QStringView b)
 {
     qsizetype i = 0;
@@ -68,4 +73,10 @@ bool scalarLess(QStringView a, QStringView b)
             return x < y;
     }
     return i == a.size() && j < b.size();
+}
+
+bool plainTextLess(QStringView a, QStringView b)
+{
+    return scalarLess(a.toString().normalized(QString::NormalizationForm_C),
+                      b.toString().normalized(QString::NormalizationForm_C));
 }

@@ -1,5 +1,7 @@
 #include "stats/StatsTableLayout.h"
 
+#include "foundation/NaturalOrder.h"
+
 #include <cmath>
 
 bool operator==(const StatsSortKey &a, const StatsSortKey &b)
@@ -23,10 +25,7 @@ bool operator<(const StatsSortKey &a, const StatsSortKey &b)
             return std::isnan(*x) && !std::isnan(y);
         return *x < y;
     }
-    // Code point order of the normalised texts.
-    const QString &x = std::get<QString>(a.m_value);
-    const QString &y = std::get<QString>(b.m_value);
-    return x.normalized(QString::NormalizationForm_C) < y.normalized(QString::NormalizationForm_C);
+    return plainTextLess(std::get<QString>(a.m_value), std::get<QString>(b.m_value));
 }
 
 namespace stats {

@@ -481,6 +481,50 @@ TEST(BoardWriteTextTest, NumbersAndDaysAreWrittenAsPicked)
     EXPECT_TRUE(boardwrites::updateRequest({}, {}, number, ProjectFieldValue::option(QStringLiteral("o"))).document.contains(u"{ singleSelectOptionId: $value }"));
 }
 
+TEST(BoardWriteTextTest, EachValueIsSentWithItsOwnInputWhateverTheFieldsKind)
+{
+    using Kind = ProjectField::Kind;
+    struct Case
+    {
+        Kind kind;
+        ProjectFieldValue value;
+        QString input;
+        std::optional<QString> declared; // the type of $value, none for no variable
+        std::optional<QString> variable;
+    };
+    const Case cases[] = {
+        // The field's kind counts only for an option.
+        {Kind::Number, ProjectFieldValue::text(QStringLiteral("five")), u"{ text: $value }"_qs, u"String!"_qs, u"five"_qs},
+        // An empty text is a value, not a clear.
+        {Kind::Text, ProjectFieldValue::text(QString()), u"{ text: $value }"_qs, u"String!"_qs, QString()},
+        {Kind::Text, ProjectFieldValue::number(-1), u"{ number: -1.0 }"_qs, std::nullopt, std::nullopt},
+        {Kind::Text, ProjectFieldValue::option(u"o1"_qs), u"{ singleSelectOptionId: $value }"_qs, u"String!"_qs, u"o1"_qs},
+        {Kind::Date, ProjectFieldValue::option(u"o2"_qs), u"{ singleSelectOptionId: $value }"_qs, u"String!"_qs, u"o2"_qs},
+        {Kind::SingleSelect, ProjectFieldValue::option(u"o3"_qs), u"{ singleSelectOptionId: $value }"_qs, u"String!"_qs, u"o3"_qs},
+        {Kind::Iteration, ProjectFieldValue::option(u"it"_qs), u"{ iterationId: $value }"_qs, u"String!"_qs, u"it"_qs},
+        {Kind::Number, ProjectFieldValue::date(QDate(2025, 3, 7)), u"{ date: $value }"_qs, u"Date!"_qs, u"2025-03-07"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        const ProjectField field{.id = u"F"_qs, .name = u"Field"_qs, .kind = c.kind, .options = {}, .value = {}};
+        const auto request = boardwrites::updateRequest(u"P"_qs, u"I"_qs, field, c.value);
+        const QStringList lines = request.document.split(u'\n');
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(lines[0], u"mutation($project: ID!, $item: ID!, $field: ID!"_qs
+                                + (c.declared ? u", $value: "_qs + *c.declared : QString()) + u") {"_qs);
+        EXPECT_EQ(lines[1], u"  updateProjectV2ItemFieldValue(input: { projectId: $project, itemId: $item, fieldId: $field, value: "_qs
+                                + c.input + u" }) { clientMutationId }"_qs);
+        EXPECT_EQ(lines[2], u"}"_qs);
+        EXPECT_EQ(request.variables[u"project"_qs].toString(), u"P"_qs);
+        EXPECT_EQ(request.variables[u"item"_qs].toString(), u"I"_qs);
+        EXPECT_EQ(request.variables[u"field"_qs].toString(), u"F"_qs);
+        EXPECT_EQ(request.variables.contains(u"value"_qs), c.variable.has_value());
+        if (c.variable) {
+            EXPECT_EQ(request.variables[u"value"_qs], QJsonValue(*c.variable));
+        }
+    }
+}
+
 } // namespace
 
 TEST(IssueBoardsReadTest, FieldsAndValuesConvertAsSentAndOddOnesDropOnlyThemselves)

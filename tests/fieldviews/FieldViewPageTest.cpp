@@ -67,6 +67,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QStyleOptionButton>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -1565,19 +1566,30 @@ TEST_F(FieldViewPageTest, FillInFromTheToolbarThroughTheWriteSheet)
     EXPECT_FALSE(p->selected().isEmpty());
 }
 
-TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
+class FieldFillInSetupTest : public FieldViewPageTest
 {
-    files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
-                           json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
-    async::runToCompletion(m_projects.loadBoard(acme, 4, false));
-    FieldView view = storeView({FieldKey::boardField(QStringLiteral("Status"))});
-    view.projectNumber = 4;
-    m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+protected:
+    //! A view of the roadmap board (number 4) over `issues`, with "Several Fields" chosen.
+    std::unique_ptr<FieldViewPage> severalFields(const QList<IssueRecord> &issues)
+    {
+        files::writeAtomically(files::bundleFolder() + u'/' + ProjectStore::boardLocation(acme, 4),
+                               json::encode(BoardCache(roadmap(), QDateTime::currentDateTimeUtc())));
+        async::runToCompletion(m_projects.loadBoard(acme, 4, false));
+        FieldView view = storeView({FieldKey::boardField(QStringLiteral("Status"))});
+        view.projectNumber = 4;
+        m_configs.updateSlice<FieldViewSettings>(acme, [&view](FieldViewSettings &s) { s.saveFieldView(view); });
+        setIssues(issues);
+        auto p = page(view.id);
+        p->fillInButton()->menu()->actions().last()->trigger(); // Several Fields
+        return p;
+    }
+};
+
+TEST_F(FieldFillInSetupTest, SeveralFieldsStartsWithTheSetup)
+{
     // On the board, with neither field set.
-    setIssues({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x")),
-               onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Area"), QStringLiteral("x"))});
-    auto p = page(view.id);
-    p->fillInButton()->menu()->actions().last()->trigger(); // Several Fields
+    auto p = severalFields({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x")),
+                            onBoard(record(QStringLiteral("I2"), 2, 2), 4, QStringLiteral("Area"), QStringLiteral("x"))});
     FieldFillInSheet *sheet = p->fillInSheet();
     ASSERT_TRUE(sheet);
     ASSERT_EQ(sheet->stage(), QStringLiteral("setup"));
@@ -1610,6 +1622,54 @@ TEST_F(FieldViewPageTest, SeveralFieldsStartsWithTheSetup)
     EXPECT_EQ(sheet->sectionHint(QStringLiteral("Status")), QStringLiteral("1 to 2, or 0 to skip"));
     sheet->skipButton()->click();
     EXPECT_EQ(sheet->counterText(), QStringLiteral("2 of 2"));
+}
+
+TEST_F(FieldFillInSetupTest, ReturnStartsTheSetupOnceAFieldIsPicked)
+{
+    auto p = severalFields({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x"))});
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    ASSERT_EQ(sheet->stage(), QStringLiteral("setup"));
+    QCheckBox *status = sheet->fieldSwitches().at(0);
+    // Nothing picked: Return does nothing, as "Start" is disabled.
+    QTest::keyClick(status, Qt::Key_Return);
+    EXPECT_EQ(sheet->stage(), QStringLiteral("setup"));
+    status->setChecked(true);
+    QTest::keyClick(status, Qt::Key_Return);
+    ASSERT_EQ(sheet->stage(), QStringLiteral("walk")) << "Return is the set-up's Start";
+    EXPECT_EQ(sheet->titleText(), QStringLiteral("Fill In Status"));
+    EXPECT_TRUE(sheet->reviewButton()->isDefault()) << "in the walk, Return is Review and Write";
+    EXPECT_FALSE(sheet->startButton()->isDefault());
+}
+
+TEST_F(FieldFillInSetupTest, ASwitchsSecondLineIsFainterThanTheFieldsName)
+{
+    auto p = severalFields({onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Area"), QStringLiteral("x"))});
+    FieldFillInSheet *sheet = p->fillInSheet();
+    ASSERT_TRUE(sheet);
+    sheet->show();
+    QCheckBox *status = sheet->fieldSwitches().at(0);
+    ASSERT_EQ(status->text(), QStringLiteral("Status\n1 missing"));
+    QStyleOptionButton option;
+    option.initFrom(status);
+    option.text = status->text();
+    const QRect text = status->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, status);
+    const QImage image = status->grab().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    // The darkest pixel of each line: the name in the text colour, the count in the secondary one.
+    const auto darkest = [&](int top, int bottom) {
+        int least = 255;
+        for (int y = int(top * ratio); y < int(bottom * ratio); ++y)
+            for (int x = int(text.left() * ratio); x < int(text.right() * ratio); ++x)
+                least = std::min(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    const int name = darkest(text.top(), text.center().y());
+    const int count = darkest(text.center().y() + 1, text.bottom());
+    EXPECT_LT(name, 100) << "the name is drawn";
+    EXPECT_LT(count, 220) << "the count is drawn";
+    EXPECT_GT(count, name + 30) << "the count is fainter than the name";
 }
 
 TEST(FieldViewInspector, WidthFollowsTheLayoutsWidth)

@@ -231,3 +231,45 @@ TEST(IssueMetrics, GroupsByTypeLabelOrRepositoryMostActiveFirst)
     EXPECT_EQ(issuegrouping::fromRawValue(QStringLiteral("Label")), IssueMetrics::Grouping::Label);
     EXPECT_EQ(issuegrouping::fromRawValue(QStringLiteral("label")), std::nullopt);
 }
+
+TEST(IssueMetrics, AGroupNeverInProgressHasCompletedIssuesButNoCycleTime)
+{
+    const QString completed = QStringLiteral("COMPLETED");
+    // Closed without ever being in progress: counted, but adds no time.
+    IssueRecord skipped = issue(QStringLiteral("I1"), "2025-04-01T00:00:00Z", "2025-05-10T00:00:00Z", completed);
+    skipped.issueType = QStringLiteral("Chore");
+    IssueRecord alsoSkipped = issue(QStringLiteral("I2"), "2025-04-01T00:00:00Z", "2025-05-11T00:00:00Z", completed);
+    alsoSkipped.issueType = QStringLiteral("Chore");
+    // Only in progress: no completed count and no time, ordered by its in-progress count.
+    IssueRecord running = issue(QStringLiteral("I3"), "2025-04-01T00:00:00Z");
+    running.issueType = QStringLiteral("Bug");
+    running.statusChanges = {move("2025-05-08T00:00:00Z", QStringLiteral("In Progress"))};
+    const IssueMetrics metrics = metricsOf({skipped, alsoSkipped, running});
+
+    using G = IssueMetrics::Group;
+    EXPECT_EQ(metrics.groups(IssueMetrics::Grouping::Type),
+              (QList<G>{{QStringLiteral("Chore"), 2, DurationStat{std::nullopt, std::nullopt, 0}, 0, 0},
+                        {QStringLiteral("Bug"), 0, DurationStat{std::nullopt, std::nullopt, 0}, 1, 0}}));
+    EXPECT_TRUE(metricsOf({}).groups(IssueMetrics::Grouping::Label).isEmpty()) << "no issues: no rows";
+}
+
+TEST(IssueMetrics, EqualRowsFollowPlainTextOrder)
+{
+    // One in-progress issue per label, so every row has the same sum and only the names order them.
+    const QStringList labels{QStringLiteral("zeta"), QStringLiteral("Zeta"), QStringLiteral("\uFF21 wide"),
+                             QStringLiteral("\U0001F41B bug"), QStringLiteral("e\u0301t\u00e9")};
+    QList<IssueRecord> records;
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        IssueRecord record = issue(QStringLiteral("I%1").arg(i), "2025-04-01T00:00:00Z");
+        record.labels = {labels[i]};
+        record.statusChanges = {move("2025-05-08T00:00:00Z", QStringLiteral("In Progress"))};
+        records.append(record);
+    }
+    QStringList names;
+    for (const IssueMetrics::Group &group : metricsOf(records).groups(IssueMetrics::Grouping::Label))
+        names.append(group.name);
+    // Capitals before small letters, a decomposed accent where its composed form (U+00E9) sorts,
+    // and a character beyond U+FFFF after the full-width letter (code points, not UTF-16 units).
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Zeta"), QStringLiteral("zeta"), QStringLiteral("e\u0301t\u00e9"),
+                                  QStringLiteral("\uFF21 wide"), QStringLiteral("\U0001F41B bug")}));
+}

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -178,6 +179,35 @@ private:
     QList<Chip> m_chips;
 };
 
+// A field's switch in the set-up: its name, and under it how many issues miss the field in the
+// secondary colour, as a form row's subtitle. The text stays the two lines, for what reads it out.
+class FieldSwitch final : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+        option.text.clear();
+        style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+        // The text is escaped for a button ("&&" for "&"); drawn here it is shown as written.
+        const QStringList lines = text().replace(QStringLiteral("&&"), QStringLiteral("&")).split(u'\n');
+        const int line = fontMetrics().height();
+        QRect box(contents.left(), contents.center().y() - int(lines.size()) * line / 2 + 1, contents.width(), line);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            painter.setPen(i == 0 ? palette().color(QPalette::WindowText) : theme::color(ThemeColor::TextSecondary));
+            painter.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                             fontMetrics().elidedText(lines[i], Qt::ElideRight, box.width()));
+            box.translate(0, line);
+        }
+    }
+};
+
 } // namespace
 
 FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Board> board,
@@ -264,6 +294,8 @@ FieldFillInSheet::FieldFillInSheet(FieldFillInRequest request, std::optional<Boa
     // Without fields the set-up comes first, when the board is known to offer them.
     if (m_request.fields.isEmpty() && m_board) {
         m_stack->setCurrentIndex(0);
+        // A dialog has one default button: the walk's, made last, took it from "Start".
+        m_start->setDefault(true);
         screenfit::fixWindowSize(this, QSize(440, 520));
     } else
         showWalk();
@@ -298,7 +330,7 @@ void FieldFillInSheet::buildSetup()
     if (m_board) {
         for (const BoardField &field : fieldviewpage::fillableFields(*m_board)) {
             const qsizetype missing = fieldfillin::missing(m_request.issues, m_board->number, field.name).size();
-            auto *toggle = new QCheckBox(kit::buttonText(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing)), fields);
+            auto *toggle = new FieldSwitch(kit::buttonText(kit::outsideName(field.name) + u'\n' + fieldfillin::missingText(missing)), fields);
             const QString name = field.name;
             connect(toggle, &QCheckBox::toggled, this, [this, name](bool on) {
                 m_picked = fieldfillin::toggled(m_picked, name, on);
@@ -358,6 +390,7 @@ QString FieldFillInSheet::stage() const
 void FieldFillInSheet::showWalk()
 {
     m_stack->setCurrentIndex(1);
+    m_review->setDefault(true);
     // On a short screen the sheet takes the screen's height; the issue card scrolls inside.
     screenfit::fixWindowSize(this, QSize(720, m_request.fields.size() < 2 ? 620 : 720));
     renderWalk();
