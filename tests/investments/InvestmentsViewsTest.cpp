@@ -1057,6 +1057,43 @@ TEST_F(InvestmentsPageViewTest, ACustomRangeHasItsDatePickersWhoseEndIsNeverAfte
     EXPECT_TRUE(period->isVisibleTo(page.get()));
 }
 
+// A period picked on the chart stays through another scope and a moved custom day, and goes with
+// another period or another preset.
+TEST_F(InvestmentsPageViewTest, APickedPeriodGoesOnlyWithAnotherPeriodOrPreset)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(settled(*page));
+    const auto pick = [&page] {
+        auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
+        if (!view)
+            return false;
+        const QPointF inside(view->chartLayout().plot().left() + 2, view->chartLayout().plot().center().y());
+        QTest::mouseClick(view, Qt::LeftButton, {}, inside.toPoint());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page->selectedBucket().has_value();
+    };
+    ASSERT_TRUE(pick());
+    const std::optional<QDateTime> picked = page->selectedBucket();
+
+    choose(*page, QStringLiteral("investmentScope"), 1);
+    choose(*page, QStringLiteral("investmentScope"), 0);
+    EXPECT_EQ(page->selectedBucket(), picked) << "another scope keeps it";
+    page->findChild<QDateEdit *>(QStringLiteral("investmentFrom"))->setDate(QDate(2025, 3, 2));
+    page->findChild<QDateEdit *>(QStringLiteral("investmentTo"))->setDate(QDate(2025, 3, 30));
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(page->selectedBucket(), picked) << "a moved custom day keeps it";
+
+    choose(*page, QStringLiteral("investmentPeriod"), 1);
+    EXPECT_FALSE(page->selectedBucket().has_value()) << "another period";
+    ASSERT_TRUE(settled(*page));
+    ASSERT_TRUE(pick());
+    page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
+    EXPECT_FALSE(page->selectedBucket().has_value()) << "another preset";
+}
+
 TEST_F(InvestmentsPageViewTest, WholeRangeStandsInTheSummaryWhileAPeriodIsPicked)
 {
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
