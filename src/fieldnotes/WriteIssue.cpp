@@ -27,15 +27,6 @@ QStringList byCount(const QHash<QString, int> &counts)
     return names;
 }
 
-QString trimSpacesAndTabs(QStringView text)
-{
-    while (!text.isEmpty() && (text.front() == u' ' || text.front() == u'\t'))
-        text = text.sliced(1);
-    while (!text.isEmpty() && (text.back() == u' ' || text.back() == u'\t'))
-        text.chop(1);
-    return text.toString();
-}
-
 } // namespace
 
 QStringList writeIssueRepositories(const IssueHistory *history, const OrgConfig &config)
@@ -120,17 +111,6 @@ std::optional<IssueDraft> decodeDraft(const QString &reply)
         }
         return draft;
     });
-}
-
-QStringList typedLabels(const QString &typed)
-{
-    QStringList names;
-    for (const QString &piece : typed.split(u',', Qt::SkipEmptyParts)) {
-        const QString name = trimSpacesAndTabs(piece);
-        if (!name.isEmpty())
-            names.append(name);
-    }
-    return names;
 }
 
 QString prefilledTitle(const QString &text)

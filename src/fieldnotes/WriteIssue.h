@@ -33,8 +33,6 @@ struct IssueDraft
 //! with a member of another type.
 std::optional<IssueDraft> decodeDraft(const QString &reply);
 
-//! The label names typed, split at commas and trimmed of spaces and tabs, empty ones left out.
-QStringList typedLabels(const QString &typed);
 //! The title a note starts with: its first 80 characters, never half of one.
 QString prefilledTitle(const QString &text);
 

@@ -4,6 +4,7 @@
 #include "claude/ClaudeReply.h"
 #include "claude/ClaudeRunner.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/TrimBlanks.h"
 #include "github/IssueWrites.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessReferenceCache.h"
@@ -134,21 +135,6 @@ QString sourceNote(const QString &title, const QUrl &url)
     QString text = title;
     text.replace(u'[', QStringLiteral("\\[")).replace(u']', QStringLiteral("\\]"));
     return QStringLiteral("\n\nFrom [") + text + QStringLiteral("](") + url.toString(QUrl::FullyEncoded) + QStringLiteral(").");
-}
-
-QStringList labelList(const QString &labels)
-{
-    QStringList out;
-    for (const QString &piece : labels.split(u',')) {
-        qsizetype start = 0, end = piece.size();
-        while (start < end && (piece[start] == u' ' || piece[start] == u'\t'))
-            ++start;
-        while (end > start && (piece[end - 1] == u' ' || piece[end - 1] == u'\t'))
-            --end;
-        if (end > start)
-            out.append(piece.mid(start, end - start));
-    }
-    return out;
 }
 
 QStringList offeredRepos(const IssueHistory *history, const OrgConfig &config)
@@ -369,7 +355,7 @@ QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api
             const DraftIssue parent = *m_newParent;
             try {
                 const github::CreatedIssue created = co_await github::createIssue(
-                    *api, parent.repo, parent.title, parent.body, draftissues::labelList(parent.labels));
+                    *api, parent.repo, parent.title, parent.body, namesAtCommas(parent.labels));
                 if (!self)
                     co_return;
                 parentId = created.id;
@@ -401,7 +387,7 @@ QCoro::Task<> DraftIssuesModel::createDraftedIssues(std::optional<GitHubAPI> api
         std::optional<QString> failure;
         try {
             created = co_await github::createIssue(*api, draft.repo, draft.title, draft.body,
-                                                   draftissues::labelList(draft.labels));
+                                                   namesAtCommas(draft.labels));
         } catch (const AppError &error) {
             failure = error.message();
         }

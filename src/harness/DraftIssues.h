@@ -68,8 +68,6 @@ QString buildDraftPrompt(const HarnessDocument &document, const QStringList &rep
 std::optional<DraftReply> decodeDraftReply(const QString &reply);
 //! The note that links a drafted body back to its document: a blank line and "[title](url).".
 QString sourceNote(const QString &title, const QUrl &url);
-//! Label names cut at commas, trimmed of blanks and tabs, empty pieces dropped.
-QStringList labelList(const QString &labels);
 //! The repositories drafts may go to: those of the organisation's issue history, the most issues
 //! first, without those the settings leave out.
 QStringList offeredRepos(const IssueHistory *history, const OrgConfig &config);

@@ -33,7 +33,7 @@ void fromJson(const json::Value &value, CountsAnswer &out)
 
 } // namespace
 
-QCoro::Task<QList<Organisation>> fetchOrganisations(GitHubAPI api, RequestContext ctx)
+QCoro::Task<QList<Organisation>> fetchViewerOrganisations(GitHubAPI api, RequestContext ctx)
 {
     GitHubAPI::PageFunction<Organisation> page = [=](std::optional<QString> cursor) {
         return organisationsPage(api, std::move(cursor), ctx);

@@ -15,7 +15,7 @@
 //! The organisations the signed-in user belongs to, in GitHub's order, up to 1000 (100 a page).
 //! Sorting and the personal-account entry are the caller's. A node that does not read as an
 //! Organisation fails its page.
-QCoro::Task<QList<Organisation>> fetchOrganisations(GitHubAPI api, RequestContext ctx = {});
+QCoro::Task<QList<Organisation>> fetchViewerOrganisations(GitHubAPI api, RequestContext ctx = {});
 
 //! How many issues or pull requests match each search (caller key → search string), and, when
 //! `organisationLogin` is given and `owner` is no personal account, the organisation's totals under

@@ -705,7 +705,7 @@ OrgStore::Fetchers OrgStore::gitHubFetchers()
                 std::move(plan), *run, std::move(token));
         },
         [](GitHubAPI api, CancellationToken token) {
-            return fetchOrganisations(std::move(api), RequestContext(token));
+            return fetchViewerOrganisations(std::move(api), RequestContext(token));
         },
     };
 }

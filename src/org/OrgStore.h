@@ -101,7 +101,7 @@ public:
     //! The description of the personal-account entry.
     static QString personalAccountDescription();
 
-    //! The fetches that go to GitHub: fetchSnapshot() and fetchOrganisations().
+    //! The fetches that go to GitHub: fetchSnapshot() and fetchViewerOrganisations().
     static Fetchers gitHubFetchers();
 
     //! Loads the stars and the remembered organisation list (which also sets the personal-account

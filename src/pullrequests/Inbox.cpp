@@ -1,6 +1,8 @@
 #include "pullrequests/Inbox.h"
 
 #include "details/SnapshotItems.h"
+#include "fieldviews/FieldViewPageRules.h"
+#include "fieldviews/IssueSignals.h"
 #include "foundation/NaturalOrder.h"
 #include "issues/IssueRecords.h"
 #include "issues/ItemSelections.h"
@@ -48,17 +50,15 @@ int attentionRank(const PullRequest &pull)
 
 namespace inbox {
 
-InboxIssueSignals signalsFromStatusChanges(const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &now)
+InboxIssueSignals fieldSignals(const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &now)
 {
-    const IssueStatusChange *last = nullptr;
-    for (const IssueStatusChange &change : record.statusChanges)
-        if (!workflow.projectNumber || change.projectNumber == qint64(*workflow.projectNumber))
-            if (!last || change.at >= last->at)
-                last = &change;
-    if (!last)
-        return {};
-    const QDateTime end = record.closedAt.value_or(now);
-    return {last->status, std::max(0.0, double(last->at.msecsTo(end)) / 1000.0), {}};
+    const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber) : std::nullopt;
+    const IssueSignals signals = issuesignals::computeSignals(record, board, workflow, now);
+    // The attention mark's help reads as the field views' does: each flag with its explanation.
+    QStringList flags;
+    for (IssueSignals::Flag flag : signals.flags)
+        flags.append(fieldviewpage::flagHelpText({flag}));
+    return InboxIssueSignals{signals.status, signals.timeInStatus, flags};
 }
 
 QString shortReference(const QString &repo, qint64 number)

@@ -47,10 +47,10 @@ namespace inbox {
 //! An issue's signals under `workflow` at `now`.
 using SignalsOf = std::function<InboxIssueSignals(const IssueRecord &record, const IssueWorkflow &workflow,
                                                   const QDateTime &now)>;
-//! The status of the issue's last recorded status change (of the workflow's board when it names
-//! one), timed from that change (to its close, else to now); none without a change.
-InboxIssueSignals signalsFromStatusChanges(const IssueRecord &record, const IssueWorkflow &workflow,
-                                           const QDateTime &now);
+//! The field views' signals of the issue: its Status on the workflow's board when the workflow
+//! names one (else its last recorded move), the time since, and each attention flag with its
+//! explanation.
+InboxIssueSignals fieldSignals(const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &now);
 
 //! "widgets#42": the repository's last part, "#" and the number.
 QString shortReference(const QString &repo, qint64 number);
@@ -93,10 +93,10 @@ struct Inbox
     //! exactly. Reads the clock once, as `now`.
     static Inbox build(const QString &login, const Workload &workload, const IssueHistory *history,
                        const IssueWorkflow &workflow, const QDateTime &now = QDateTime::currentDateTimeUtc(),
-                       const inbox::SignalsOf &signalsOf = inbox::signalsFromStatusChanges);
+                       const inbox::SignalsOf &signalsOf = inbox::fieldSignals);
     //! The history's open issues assigned to `login`, in the order of `issues`.
     static QList<AssignedIssue> assignedIssues(const QString &login, const IssueHistory &history, const IssueWorkflow &workflow,
-                                               const QDateTime &now, const inbox::SignalsOf &signalsOf = inbox::signalsFromStatusChanges);
+                                               const QDateTime &now, const inbox::SignalsOf &signalsOf = inbox::fieldSignals);
     //! The reviews plus the own pull requests with changes requested: the sidebar's badge.
     static int attentionCount(const QList<Review> &reviews, const QList<const PullRequest *> &pullRequests);
 };

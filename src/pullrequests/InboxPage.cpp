@@ -9,8 +9,6 @@
 #include "github/AuthStore.h"
 #include "issues/IssueFilterBar.h"
 #include "issues/IssueStore.h"
-#include "fieldviews/FieldViewPageRules.h"
-#include "fieldviews/IssueSignals.h"
 #include "investments/InvestmentConfig.h"
 #include "investments/InvestmentResolution.h"
 #include "issues/IssueWorkflowSettings.h"
@@ -289,17 +287,7 @@ void InboxPage::rebuild()
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const IssueHistory *history = m_stores.issues.history(m_org);
-    // The field views' signals: the board's Status when the workflow names a board, else the last
-    // recorded move, and the time since.
-    const inbox::SignalsOf signalsOf = [](const IssueRecord &record, const IssueWorkflow &workflow, const QDateTime &at) {
-        const std::optional<qint64> board = workflow.projectNumber ? std::optional<qint64>(*workflow.projectNumber) : std::nullopt;
-        const IssueSignals signals = issuesignals::computeSignals(record, board, workflow, at);
-        // The attention mark's help reads as the field views' does: each flag with its explanation.
-        QStringList flags;
-        for (IssueSignals::Flag flag : signals.flags)
-            flags.append(fieldviewpage::flagHelpText({flag}));
-        return InboxIssueSignals{signals.status, signals.timeInStatus, flags};
-    };
+    const inbox::SignalsOf signalsOf = inbox::fieldSignals;
     const IssueWorkflow &workflow = workflowOf(m_stores.configs, m_org);
     const Inbox built = Inbox::build(viewer->login, *m_workload, nullptr, workflow, now, signalsOf);
     const OrgConfig &config = m_stores.configs.config(m_org);

@@ -109,6 +109,19 @@ bool digitsOfOneWidth(const std::array<qreal, 10> &advances)
     return std::all_of(advances.begin(), advances.end(), [&](qreal advance) { return std::abs(advance - advances[0]) < 0.05; });
 }
 
+int lineHeightPercent(const QFont &font, double extra)
+{
+    const double line = QFontMetricsF(font).lineSpacing();
+    return line > 0 ? int(std::lround(100.0 * (line + extra) / line)) : 100;
+}
+
+QString spacedPlainText(const QString &text, const QFont &font, double extra)
+{
+    return QStringLiteral("<p style=\"margin:0; white-space:pre-wrap; line-height:%1%;\">%2</p>")
+        .arg(lineHeightPercent(font, extra))
+        .arg(text.toHtmlEscaped());
+}
+
 QFont withMonospacedDigits(QFont font)
 {
     // Delegates ask during paint and workers measure fonts too: the answer is kept per font, under

@@ -142,6 +142,12 @@ QFont withMonospacedDigits(QFont font);
 //! Sets a widget's text so.
 void useMonospacedDigits(QWidget *widget);
 
+//! A line height `extra` points taller than `font`'s own, as the percentage Qt's rich text takes.
+int lineHeightPercent(const QFont &font, double extra);
+//! `text` as rich text that keeps its line feeds and runs of spaces, its lines `extra` points
+//! further apart than `font` sets them: for a label whose text is read at length.
+QString spacedPlainText(const QString &text, const QFont &font, double extra);
+
 //! Fills `rect` with `color` as QPainter::fillRect does, in bands when the colour is translucent
 //! and the rect tall: Qt's raster engine hands a blend of more than about a hundred rows to worker
 //! threads and waits for them, which costs a thin strip (a vertical divider, a scroll bar's thumb)

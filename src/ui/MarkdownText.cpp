@@ -63,13 +63,6 @@ void setTextColor(QWidget *w, const QColor &color)
     w->setPalette(p);
 }
 
-// Extra line spacing as a proportion of the font's own line height, as Qt's rich text wants it.
-int lineHeightPercent(const QFont &font, double extra)
-{
-    const double line = QFontMetricsF(font).lineSpacing();
-    return line > 0 ? px(100.0 * (line + extra) / line) : 100;
-}
-
 // The runs of `text` as the rich text a label shows. Line feeds and runs of spaces are kept;
 // links the system may not open are written as their text alone.
 QString inlineHtml(const QString &text, int lineHeight)
@@ -443,7 +436,7 @@ void MarkdownText::applyFolding()
 
 QWidget *MarkdownText::makeInline(const QString &text, const QFont &font, const QColor &color)
 {
-    const int lineHeight = m_reading ? lineHeightPercent(font, 0.32 * *m_reading) : 100;
+    const int lineHeight = m_reading ? kit::lineHeightPercent(font, 0.32 * *m_reading) : 100;
     QLabel *label = inlineLabel(text, font, color, lineHeight, &m_layouts);
     connect(label, &QLabel::linkActivated, this, &MarkdownText::openLink);
     return label;
@@ -621,7 +614,7 @@ QWidget *MarkdownText::makeCode(const MarkdownBlock &block)
     label->setWordWrap(false);
     label->setFont(codeFont);
     label->setText(QStringLiteral("<p style=\"margin:0; white-space:pre; line-height:%1%;\">%2</p>")
-                       .arg(lineHeightPercent(codeFont, 0.2 * s))
+                       .arg(kit::lineHeightPercent(codeFont, 0.2 * s))
                        .arg(block.text.toHtmlEscaped()));
     const int inset = theme::spacing::medium;
     label->setContentsMargins(inset, inset, inset, inset);

@@ -54,7 +54,7 @@ TEST_F(ItemDetailQueries, ItemDetailOfAnIssueAPullRequestAndOfNeither)
     EXPECT_EQ(sent[0].value(QStringLiteral("variables")).toObject(), (QJsonObject{{QStringLiteral("id"), prs.items[0].id}}));
 
     // An organisation's node is neither kind; an id GitHub does not resolve is none, not an error.
-    const QList<Organisation> orgs = async::runToCompletion(fetchOrganisations(api()));
+    const QList<Organisation> orgs = async::runToCompletion(fetchViewerOrganisations(api()));
     ASSERT_FALSE(orgs.isEmpty());
     EXPECT_EQ(async::runToCompletion(fetchItemDetail(api(), orgs[0].id)), std::nullopt);
     EXPECT_EQ(async::runToCompletion(fetchItemDetail(api(), QStringLiteral("I_doesNotExist"))), std::nullopt);

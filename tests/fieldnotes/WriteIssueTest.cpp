@@ -1,5 +1,6 @@
 #include "fieldnotes/WriteIssue.h"
 
+#include "foundation/TrimBlanks.h"
 #include "org/OrgConfig.h"
 
 #include <gtest/gtest.h>
@@ -138,8 +139,8 @@ TEST(IssueDrafts, DecodeFencedOrInProseAndRefuseWrongTypes)
 
 TEST(IssueDrafts, TypedLabelsAndPrefilledTitles)
 {
-    EXPECT_EQ(typedLabels(QStringLiteral(" bug,, customer ,\tUI ,")), (QStringList{"bug", "customer", "UI"}));
-    EXPECT_TRUE(typedLabels(QStringLiteral(" , ")).isEmpty());
+    EXPECT_EQ(namesAtCommas(QStringLiteral(" bug,, customer ,\tUI ,")), (QStringList{"bug", "customer", "UI"}));
+    EXPECT_TRUE(namesAtCommas(QStringLiteral(" , ")).isEmpty());
     const QString long90 = QString(79, u'a') + QStringLiteral("e\u0301") + QString(9, u'b');
     EXPECT_EQ(prefilledTitle(long90), QString(79, u'a')) << "an accent is not cut from its letter";
     EXPECT_EQ(prefilledTitle(QStringLiteral("first\nsecond")), QStringLiteral("first\nsecond"));

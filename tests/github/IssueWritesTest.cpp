@@ -113,6 +113,54 @@ TEST(IssueWritesStub, ACreationWithoutItsIssueFailsAndAnUnknownRepositoryIsNamed
     EXPECT_EQ(input.value(QStringLiteral("body")), QJsonValue(QString()));
 }
 
+// Only the repository lookup is a query: it alone asks for the rate limit and reports it; the three
+// mutations go as written, so GitHub's replies to them carry no reading.
+TEST(IssueWritesStub, OnlyTheLookupReportsTheRateLimit)
+{
+    const QByteArray budget = R"("rateLimit":{"cost":1,"remaining":4990,"limit":5000,"resetAt":"2030-01-01T00:00:00Z"})";
+    StubServer stub;
+    const ScopedApiHost host(stub.url());
+    stub.addJson(200, R"({"data":{"repository":{"id":"R_1","labels":{"nodes":[{"id":"L_1","name":"backend"}]}},)" + budget + "}}");
+    stub.addJson(200, R"({"data":{"createIssue":{"issue":{"id":"I_9","number":9,"url":"https://github.com/acme/w/issues/9"}}}})");
+    stub.addJson(200, R"({"data":{"addSubIssue":{"issue":{"id":"I_1"}}}})");
+    stub.addJson(200, R"({"data":{"closeIssue":{"issue":{"id":"I_9"}}}})");
+    int reports = 0;
+    GitHubAPI api{QStringLiteral("t")};
+    api.onRateLimit = [&reports](const RateLimit &limit) {
+        ++reports;
+        EXPECT_EQ(limit.remaining, 4990);
+    };
+    const github::CreatedIssue created = async::runToCompletion(
+        github::createIssue(api, QStringLiteral("acme/w"), QStringLiteral("T"), QStringLiteral("B"), {QStringLiteral("Backend")}));
+    EXPECT_EQ(created.id, QStringLiteral("I_9"));
+    EXPECT_EQ(reports, 1);
+    async::runToCompletion(github::addSubIssue(api, QStringLiteral("I_1"), created.id));
+    async::runToCompletion(github::closeIssue(api, created.id));
+    EXPECT_EQ(reports, 1);
+
+    const QStringList sent = [&stub] {
+        QStringList texts;
+        for (const StubServer::Request &request : stub.requests())
+            texts.append(QJsonDocument::fromJson(request.body).object().value(QStringLiteral("query")).toString());
+        return texts;
+    }();
+    ASSERT_EQ(sent.size(), 4);
+    EXPECT_EQ(sent[0], GitHubAPI::addingRateLimit(github::repositoryLabelsQuery));
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("rateLimit")));
+    EXPECT_EQ(sent[1], github::createIssueMutation);
+    EXPECT_EQ(sent[2], github::addSubIssueMutation);
+    EXPECT_EQ(sent[3], github::closeIssueMutation);
+    // The texts as GitHub gets them, line feeds counted once.
+    EXPECT_EQ(github::repositoryLabelsQuery.size(), 131);
+    EXPECT_EQ(github::createIssueMutation.size(), 96);
+    EXPECT_EQ(github::addSubIssueMutation.size(), 119);
+    EXPECT_EQ(github::closeIssueMutation.size(), 107);
+    const QJsonObject input = QJsonDocument::fromJson(stub.requests()[1].body).object()
+                                  .value(QStringLiteral("variables")).toObject().value(QStringLiteral("input")).toObject();
+    EXPECT_EQ(input.value(QStringLiteral("labelIds")).toArray(), QJsonArray{QStringLiteral("L_1")});
+    EXPECT_EQ(input.value(QStringLiteral("repositoryId")).toString(), QStringLiteral("R_1"));
+}
+
 class SimIssueWrites : public SimTokenTest
 {
 protected:

@@ -3,6 +3,7 @@
 // the simulated GitHub under a parent (reused by a second run; each failure said).
 #include "boards/BoardWrites.h"
 #include "harness/DraftIssues.h"
+#include "foundation/TrimBlanks.h"
 #include "harness/DraftIssuesSheet.h"
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessDocumentEditor.h"
@@ -121,7 +122,7 @@ TEST(DraftIssues, RepliesThatDecodeAndRepliesThatDoNot)
         EXPECT_EQ(reply->issues.size(), *c.issues);
         EXPECT_EQ(reply->parent.has_value(), c.parent);
     }
-    EXPECT_EQ(draftissues::labelList(u" bug,\tui , ,x y,"_qs), (QStringList{u"bug"_qs, u"ui"_qs, u"x y"_qs}));
+    EXPECT_EQ(namesAtCommas(u" bug,\tui , ,x y,"_qs), (QStringList{u"bug"_qs, u"ui"_qs, u"x y"_qs}));
 }
 
 // The repositories offered for drafts: those of the issue history, most issues first, without
@@ -177,7 +178,7 @@ TEST(DraftIssues, LabelListsAndTheNoteBackToTheDocument)
         {u"bug\n, ui"_qs, {u"bug\n"_qs, u"ui"_qs}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(draftissues::labelList(c.text), c.labels) << c.text.toStdString();
+        EXPECT_EQ(namesAtCommas(c.text), c.labels) << c.text.toStdString();
     EXPECT_EQ(draftissues::sourceNote(u"Cache plan"_qs, QUrl(u"https://github.com/acme/harness/blob/main/plans/a.md"_qs)),
               u"\n\nFrom [Cache plan](https://github.com/acme/harness/blob/main/plans/a.md)."_qs);
 }

@@ -25,6 +25,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -309,6 +313,54 @@ TEST_F(InsightsSheetsTest, ASpeechSheetsContextFieldGrowsToThreeLines)
     EXPECT_LT(one, two);
     EXPECT_LT(two, three);
     EXPECT_EQ(field->height(), three) << "no taller than three lines";
+}
+
+// A speech on screen reads as written, its lines further apart than the font sets them; Copy puts
+// it on the clipboard and says so until the next write, and a failed rewrite keeps it.
+TEST_F(InsightsSheetsTest, ASpeechIsShownSpacedCopiedAndKeptThroughAFailedRewrite)
+{
+    RecapSpeechSheet::speechCache().clear();
+    const QString speech = QStringLiteral("We shipped <the> export & more.\n\nThanks, Ann.");
+    RecapSpeechSheet::speechCache().insert(QStringLiteral("said|Two or three minutes"), speech);
+    RecapSpeechSheet sheet(m_runner, {acme, QStringLiteral("What to say"), std::nullopt, QStringLiteral("notes"),
+                                      std::nullopt, QStringLiteral("said")});
+    sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+    sheet.show();
+    ASSERT_FALSE(sheet.working()) << "found in the cache";
+
+    auto *label = sheet.findChild<QLabel *>(QStringLiteral("speechText"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_EQ(label->font(), theme::font(TextStyle::Title3));
+    QTextDocument shown;
+    shown.setHtml(label->text());
+    EXPECT_EQ(shown.toPlainText(), speech) << "no markup of the speech is read as such";
+    const QTextBlockFormat lines = shown.begin().blockFormat();
+    EXPECT_EQ(lines.lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+    const double natural = QFontMetricsF(label->font()).lineSpacing();
+    EXPECT_NEAR(lines.lineHeight() / 100.0 * natural - natural, 6.0, natural / 100.0) << "6 points between lines";
+
+    auto *copy = [&sheet] {
+        for (QPushButton *button : sheet.findChildren<QPushButton *>())
+            if (button->text() == QStringLiteral("Copy"))
+                return button;
+        return static_cast<QPushButton *>(nullptr);
+    }();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_TRUE(copy->isEnabled());
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), speech);
+    EXPECT_EQ(sheet.status(), QStringLiteral("Copied"));
+
+    reply("it broke", "fail");
+    sheet.write();
+    EXPECT_EQ(sheet.status(), QString()) << "a write clears the line";
+    settle(sheet);
+    EXPECT_EQ(sheet.status(), QStringLiteral("it broke"));
+    EXPECT_EQ(sheet.text(), speech) << "the speech stays on screen";
+    EXPECT_EQ(RecapSpeechSheet::speechCache().value(QStringLiteral("said|Two or three minutes")), speech);
+    EXPECT_TRUE(copy->isEnabled());
 }
 
 TEST_F(InsightsSheetsTest, ASpeechWrittenAfterItsSheetClosedLandsInTheCache)

@@ -1057,6 +1057,92 @@ TEST_F(InvestmentsPageViewTest, ACustomRangeHasItsDatePickersWhoseEndIsNeverAfte
     EXPECT_TRUE(period->isVisibleTo(page.get()));
 }
 
+// A period picked on the chart stays through another scope and a moved custom day, and goes with
+// another period or another preset.
+// A window's first page starts at completed work of the last 90 days by week, counted, its custom
+// days 90 days back and now; scope, range and period are each window's own, what the chart plots
+// is one choice for every window.
+TEST_F(InvestmentsPageViewTest, AFreshWindowStartsAtTheDefaultsAndKeepsItsOwnChoices)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4))});
+    const auto pageIn = [this](const QString &window) {
+        PageEnvironment environment;
+        environment.org = acme;
+        environment.windowId = window;
+        auto page = std::make_unique<InvestmentsPage>(m_issues, m_configs, m_preferences, m_avatars, environment,
+                                                      [] { return std::optional<Team>(); });
+        page->resize(900, 1400);
+        return page;
+    };
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    auto first = pageIn(QStringLiteral("fresh1"));
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    ASSERT_TRUE(settled(*first));
+    EXPECT_EQ(first->scope(), InvestmentBalance::Scope::Completed);
+    EXPECT_EQ(first->rangePreset(), InvestmentRange::Last90);
+    EXPECT_EQ(first->period(), Granularity::Week);
+    const auto stored = [this](const QString &window, const QString &name) {
+        return qint64(m_preferences.value(WindowState::storedKey(window, name)).toDouble());
+    };
+    EXPECT_GE(stored(QStringLiteral("fresh1"), QStringLiteral("investmentTo")), before);
+    EXPECT_LE(stored(QStringLiteral("fresh1"), QStringLiteral("investmentTo")), after);
+    EXPECT_EQ(stored(QStringLiteral("fresh1"), QStringLiteral("investmentTo")) - stored(QStringLiteral("fresh1"), QStringLiteral("investmentFrom")),
+              7776000);
+    auto *values = first->findChild<SegmentedPicker *>(QStringLiteral("investmentChartValues"));
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->currentIndex(), 0) << "Count";
+    EXPECT_EQ(values->labels(), (QStringList{QStringLiteral("Count"), QStringLiteral("Share")}));
+    EXPECT_EQ(values->toolTip(), QStringLiteral("Issues per category, or each category's share of the period"));
+
+    choose(*first, QStringLiteral("investmentScope"), 3);
+    choose(*first, QStringLiteral("investmentChartValues"), 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(m_preferences.value(QStringLiteral("investmentChartValues")).toString(), QStringLiteral("Share"));
+
+    auto second = pageIn(QStringLiteral("fresh2"));
+    ASSERT_TRUE(settled(*second));
+    EXPECT_EQ(second->scope(), InvestmentBalance::Scope::Completed) << "another window keeps its own scope";
+    EXPECT_EQ(first->scope(), InvestmentBalance::Scope::All);
+    auto *shared = second->findChild<SegmentedPicker *>(QStringLiteral("investmentChartValues"));
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(shared->currentIndex(), 1) << "the chart values are everyone's";
+}
+
+TEST_F(InvestmentsPageViewTest, APickedPeriodGoesOnlyWithAnotherPeriodOrPreset)
+{
+    setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(settled(*page));
+    const auto pick = [&page] {
+        auto *view = page->findChild<ChartView *>(QStringLiteral("investmentChart"));
+        if (!view)
+            return false;
+        const QPointF inside(view->chartLayout().plot().left() + 2, view->chartLayout().plot().center().y());
+        QTest::mouseClick(view, Qt::LeftButton, {}, inside.toPoint());
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page->selectedBucket().has_value();
+    };
+    ASSERT_TRUE(pick());
+    const std::optional<QDateTime> picked = page->selectedBucket();
+
+    choose(*page, QStringLiteral("investmentScope"), 1);
+    choose(*page, QStringLiteral("investmentScope"), 0);
+    EXPECT_EQ(page->selectedBucket(), picked) << "another scope keeps it";
+    page->findChild<QDateEdit *>(QStringLiteral("investmentFrom"))->setDate(QDate(2025, 3, 2));
+    page->findChild<QDateEdit *>(QStringLiteral("investmentTo"))->setDate(QDate(2025, 3, 30));
+    ASSERT_TRUE(settled(*page));
+    EXPECT_EQ(page->selectedBucket(), picked) << "a moved custom day keeps it";
+
+    choose(*page, QStringLiteral("investmentPeriod"), 1);
+    EXPECT_FALSE(page->selectedBucket().has_value()) << "another period";
+    ASSERT_TRUE(settled(*page));
+    ASSERT_TRUE(pick());
+    page->findChild<QComboBox *>(QStringLiteral("investmentRange"))->setCurrentIndex(0);
+    EXPECT_FALSE(page->selectedBucket().has_value()) << "another preset";
+}
+
 TEST_F(InvestmentsPageViewTest, WholeRangeStandsInTheSummaryWhileAPeriodIsPicked)
 {
     setIssues({issueOf("I1", {"bug"}, at(3, 4)), issueOf("I2", {"feature"}, at(3, 20))});

@@ -7,7 +7,10 @@
 #include "org/SearchPaging.h"
 #include "org/SnapshotQueries.h"
 
+#include "StubServer.h"
+
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QThread>
 
 #include <atomic>
@@ -319,7 +322,7 @@ TEST_F(OrgQueries, CountsComeBackUnderTheCallersKeys)
 
 TEST_F(OrgQueries, OrganisationsOfTheViewer)
 {
-    const QList<Organisation> orgs = async::runToCompletion(fetchOrganisations(api()));
+    const QList<Organisation> orgs = async::runToCompletion(fetchViewerOrganisations(api()));
     ASSERT_FALSE(orgs.isEmpty());
     bool found = false;
     for (const Organisation &org : orgs) {
@@ -332,3 +335,156 @@ TEST_F(OrgQueries, OrganisationsOfTheViewer)
 }
 
 } // namespace
+
+// The answers the simulator never gives: a viewer in hundreds of organisations, a page that does
+// not read, counts that come back null or without their number, gateways that fail in a row.
+namespace {
+
+QJsonObject requestBody(const StubServer::Request &request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+QByteArray organisationsPage(int first, int count, std::optional<QString> next)
+{
+    QJsonArray nodes;
+    for (int i = first; i < first + count; ++i)
+        nodes.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("O_%1").arg(i)},
+                                 {QStringLiteral("login"), QStringLiteral("org%1").arg(i)},
+                                 {QStringLiteral("name"), QJsonValue::Null},
+                                 {QStringLiteral("avatarUrl"), QStringLiteral("https://avatars.example/%1").arg(i)},
+                                 {QStringLiteral("description"), QJsonValue::Null}});
+    const QJsonObject pageInfo{{QStringLiteral("hasNextPage"), next.has_value()},
+                               {QStringLiteral("endCursor"), next ? QJsonValue(*next) : QJsonValue(QJsonValue::Null)}};
+    const QJsonObject organizations{{QStringLiteral("pageInfo"), pageInfo}, {QStringLiteral("nodes"), nodes}};
+    const QJsonObject data{{QStringLiteral("viewer"), QJsonObject{{QStringLiteral("organizations"), organizations}}}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("data"), data}}).toJson(QJsonDocument::Compact);
+}
+
+GitHubAPI stubAPI(const StubServer &stub)
+{
+    GitHubAPI api(QStringLiteral("token"));
+    api.apiRoot = stub.url();
+    return api;
+}
+
+} // namespace
+
+TEST(OrgQueriesStub, TheViewersOrganisationsAreReadAHundredAPage)
+{
+    struct Case
+    {
+        const char *name;
+        int organisations;
+        int pages;
+    };
+    for (const Case &c : {Case{"in 230", 230, 3}, Case{"in none", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        StubServer stub;
+        for (int first = 0, page = 0; page < c.pages; first += 100, ++page) {
+            const int count = std::min(100, c.organisations - first);
+            const bool last = page == c.pages - 1;
+            stub.addJson(200, organisationsPage(first, count, last ? std::nullopt : std::optional(QStringLiteral("c%1").arg(page + 1))));
+        }
+        const QList<Organisation> orgs = async::runToCompletion(fetchViewerOrganisations(stubAPI(stub)));
+        ASSERT_EQ(orgs.size(), c.organisations);
+        for (qsizetype i = 0; i < orgs.size(); ++i) {
+            EXPECT_EQ(orgs[i].login, QStringLiteral("org%1").arg(i)) << "in GitHub's order";
+            EXPECT_EQ(orgs[i].isUser, std::nullopt);
+        }
+        ASSERT_EQ(stub.requests().size(), c.pages);
+        for (qsizetype page = 0; page < stub.requests().size(); ++page) {
+            const QJsonObject body = requestBody(stub.requests()[page]);
+            EXPECT_EQ(body.value(QStringLiteral("query")).toString(), GitHubAPI::addingRateLimit(orgqueries::organisationsPageQuery()));
+            const QJsonObject variables = body.value(QStringLiteral("variables")).toObject();
+            if (page == 0)
+                EXPECT_FALSE(variables.contains(QStringLiteral("cursor")));
+            else
+                EXPECT_EQ(variables.value(QStringLiteral("cursor")).toString(), QStringLiteral("c%1").arg(page));
+        }
+    }
+}
+
+TEST(OrgQueriesStub, AnOrganisationsPageThatDoesNotReadFailsTheList)
+{
+    QByteArray broken = organisationsPage(100, 2, std::nullopt);
+    broken.replace("\"login\":\"org101\",", "");
+    const struct
+    {
+        const char *name;
+        QByteArray second;
+    } cases[] = {
+        {"a node without its login", broken},
+        {"no viewer", R"({"data":{}})"},
+        {"no page info", R"({"data":{"viewer":{"organizations":{"nodes":[]}}}})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        StubServer stub;
+        stub.addJson(200, organisationsPage(0, 100, QStringLiteral("c1")));
+        stub.addJson(200, c.second);
+        try {
+            async::runToCompletion(fetchViewerOrganisations(stubAPI(stub)));
+            ADD_FAILURE() << "the earlier page passed for the whole list";
+        } catch (const APIError &error) {
+            EXPECT_EQ(error.kind(), APIError::Kind::Decoding) << error.message().toStdString();
+        }
+        EXPECT_EQ(stub.requests().size(), 2);
+    }
+}
+
+TEST(OrgQueriesStub, CountsLeaveOutWhatGitHubDidNotCount)
+{
+    StubServer stub;
+    stub.addJson(200, R"({"data":{"s0":{"issueCount":7},"s1":null,"s2":{},"s3":{"issueCount":0},)"
+                      R"("org":{"membersWithRole":{"totalCount":25},"teams":null},)"
+                      R"("rateLimit":{"cost":1,"remaining":4999,"limit":5000,"resetAt":"2026-01-01T00:00:00Z"}}})");
+    const QMap<QString, QString> searches{{QStringLiteral("a"), QStringLiteral("A")}, {QStringLiteral("b"), QStringLiteral("B")},
+                                          {QStringLiteral("c"), QStringLiteral("C")}, {QStringLiteral("d"), QStringLiteral("D")},
+                                          {QStringLiteral("teams"), QStringLiteral("T")}};
+    const QMap<QString, qint64> counts
+        = async::runToCompletion(fetchCounts(stubAPI(stub), searches, acme, OwnerKind::Organisation));
+    // s4 (the caller's "teams") never came back, and the organisation's missing total takes the
+    // key away all the same.
+    EXPECT_EQ(counts, (QMap<QString, qint64>{{QStringLiteral("a"), 7}, {QStringLiteral("d"), 0}, {QStringLiteral("members"), 25}}));
+    ASSERT_EQ(stub.requests().size(), 1) << "every search and the totals in one request";
+    const QJsonObject variables = requestBody(stub.requests()[0]).value(QStringLiteral("variables")).toObject();
+    EXPECT_EQ(variables.size(), 6);
+    EXPECT_EQ(variables.value(QStringLiteral("q4")).toString(), QStringLiteral("T"));
+
+    StubServer unresolved;
+    unresolved.addJson(200, R"({"data":{"s0":{"issueCount":3},"org":null},"errors":[{"type":"NOT_FOUND","path":["org"],"message":"no"}]})");
+    EXPECT_EQ(async::runToCompletion(fetchCounts(stubAPI(unresolved), {{QStringLiteral("open"), QStringLiteral("A")}}, acme,
+                                                 OwnerKind::Organisation)),
+              (QMap<QString, qint64>{{QStringLiteral("open"), 3}}))
+        << "an organisation GitHub does not resolve leaves only its totals out";
+}
+
+TEST(OrgQueriesStub, CountsTryAGatewayTwiceMoreThenFail)
+{
+    const QByteArray answer = R"({"data":{"s0":{"issueCount":5}}})";
+    const QMap<QString, QString> searches{{QStringLiteral("open"), QStringLiteral("A")}};
+    {
+        async::ScopedSleepOverride sleeps;
+        StubServer stub;
+        stub.addJson(502, R"({"message":"Bad gateway"})");
+        stub.addJson(504, R"({"message":"Gateway timeout"})");
+        stub.addJson(200, answer);
+        EXPECT_EQ(async::runToCompletion(fetchCounts(stubAPI(stub), searches, std::nullopt, OwnerKind::Organisation)),
+                  (QMap<QString, qint64>{{QStringLiteral("open"), 5}}));
+        EXPECT_EQ(sleeps.recorded(), (std::vector<std::chrono::milliseconds>{2s, 4s}));
+        EXPECT_EQ(stub.requests().size(), 3);
+    }
+    async::ScopedSleepOverride sleeps;
+    StubServer stub;
+    for (int i = 0; i < 3; ++i)
+        stub.addJson(503, R"({"message":"Unavailable"})");
+    stub.addJson(200, answer);
+    try {
+        async::runToCompletion(fetchCounts(stubAPI(stub), searches, std::nullopt, OwnerKind::Organisation));
+        ADD_FAILURE() << "a third gateway failure should end it";
+    } catch (const APIError &error) {
+        EXPECT_EQ(error.status(), 503);
+    }
+    EXPECT_EQ(stub.requests().size(), 3);
+}

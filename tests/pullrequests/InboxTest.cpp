@@ -136,6 +136,41 @@ TEST_F(InboxBuildTest, IssuesInProgressFirstThenLongestInTheirStatus)
     EXPECT_EQ(inboxrows::assignedIssueRow(built.issues[0], QStringLiteral("acme")).state, QStringLiteral("In Progress, ") + formatDuration(4 * 86400.0));
 }
 
+// An assigned issue is measured as the field views measure it: on the workflow's board its Status
+// field counts (from the issue's creation when no move is recorded), and its flags come with their
+// explanations.
+TEST_F(InboxBuildTest, AssignedIssuesAreMeasuredOnTheWorkflowsBoardWithTheirFlags)
+{
+    IssueHistory history;
+    IssueRecord quiet = issue(QStringLiteral("I1"), {mara}, QStringLiteral("In Progress"), 6);
+    IssueRecord fielded = issue(QStringLiteral("I2"), {mara});
+    IssueProjectFields fields;
+    fields.projectNumber = 4;
+    fields.values.insert(QStringLiteral("Status"), IssueFieldValue::option(QStringLiteral("In progress"), 1));
+    fielded.projectFields.append(fields);
+    for (const IssueRecord &record : {quiet, fielded})
+        history.issues.insert(record.id, record);
+
+    m_workload = Workload(m_snapshot, std::nullopt, WorkloadOptions{});
+    const Inbox anyBoard = Inbox::build(mara, m_workload, &history, IssueWorkflow{}, now);
+    ASSERT_EQ(anyBoard.issues.size(), 2);
+    EXPECT_EQ(anyBoard.issues[0].record->id, QStringLiteral("I1"));
+    EXPECT_TRUE(anyBoard.issues[0].inProgress);
+    EXPECT_EQ(anyBoard.issues[0].signals.flags,
+              QStringList{QStringLiteral("Quiet in progress: In progress, with nothing on its PRs for five days")});
+    EXPECT_EQ(anyBoard.issues[1].signals, InboxIssueSignals{}) << "without a board its field is not read";
+
+    IssueWorkflow onBoard;
+    onBoard.projectNumber = 4;
+    const Inbox built = Inbox::build(mara, m_workload, &history, onBoard, now);
+    ASSERT_EQ(built.issues.size(), 2);
+    EXPECT_EQ(built.issues[0].record->id, QStringLiteral("I2")) << "in progress for 30 days, since its creation";
+    EXPECT_TRUE(built.issues[0].inProgress);
+    EXPECT_EQ(built.issues[0].signals.status, QStringLiteral("In progress"));
+    EXPECT_EQ(built.issues[0].signals.timeInStatus, 30 * 86400.0);
+    EXPECT_FALSE(built.issues[1].inProgress) << "its move was on no board";
+}
+
 TEST(InboxTextsTest, ShortReferences)
 {
     const struct

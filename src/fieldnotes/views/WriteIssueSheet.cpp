@@ -2,6 +2,7 @@
 
 #include "fieldnotes/WriteIssue.h"
 #include "foundation/AsyncGuard.h"
+#include "foundation/TrimBlanks.h"
 #include "foundation/Logging.h"
 #include "issues/IssueStore.h"
 #include "issues/IssueWorkflow.h"
@@ -214,7 +215,7 @@ void WriteIssueSheet::create()
     const QString repo = m_repo->currentText();
     const QString title = m_title->text();
     const QString body = m_body->toPlainText();
-    const QStringList labels = typedLabels(m_labels->text());
+    const QStringList labels = namesAtCommas(m_labels->text());
     const std::optional<qint64> board = m_board && m_board->isChecked() ? workflowBoard() : std::nullopt;
     const QPointer<WriteIssueSheet> self(this);
     async::detach(

@@ -192,6 +192,8 @@ RecapSpeechSheet::RecapSpeechSheet(claude::ClaudeRunner &runner, Content content
     m_speech = kit::label(QString(), TextStyle::Title3, ThemeColor::TextPrimary, body)->wrapping()->selectable();
     m_speech->setObjectName(QStringLiteral("speechText"));
     m_speech->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    // Its text is the speech as Claude wrote it, shown as rich text only for the room between lines.
+    m_speech->setTextFormat(Qt::RichText);
     bodyColumn->addWidget(m_speech);
     m_waiting = new QWidget(body);
     auto *waitingRow = new QHBoxLayout(m_waiting);
@@ -277,7 +279,8 @@ void RecapSpeechSheet::setContext(const QString &context)
 void RecapSpeechSheet::setText(const QString &text)
 {
     m_text = text;
-    m_speech->setText(text);
+    // Read aloud from the screen: 6 points more between its lines than the font gives.
+    m_speech->setText(kit::spacedPlainText(text, m_speech->font(), 6));
     m_speech->setVisible(!text.isEmpty());
     m_waiting->setVisible(text.isEmpty());
     m_waitingText->setText(m_working ? QStringLiteral("Claude is writing it.") : QStringLiteral("Nothing written yet."));

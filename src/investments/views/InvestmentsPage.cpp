@@ -243,9 +243,10 @@ InvestmentsPage::InvestmentsPage(IssueStore &issues, OrgConfigStore &configs, Pr
     m_to->setMaximumDate(QDateTime::currentDateTimeUtc().toTimeZone(IsoCalendar::shared().zone).date());
     m_from->setDate(storedDate(fromKey));
     m_to->setDate(storedDate(toKey));
+    // A period picked on the chart stays through a moved custom day, as through another scope: one
+    // the new range no longer has simply selects no completed work.
     const auto storeDate = [this](const QString &name, const QDate &date) {
         setStored(name, QString::number(date.startOfDay(IsoCalendar::shared().zone).toSecsSinceEpoch()));
-        m_selectedBucket.reset();
         rebuild();
     };
     connect(m_from, &QDateEdit::dateChanged, this, [storeDate](const QDate &date) { storeDate(fromKey, date); });
