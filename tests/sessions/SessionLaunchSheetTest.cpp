@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -334,6 +335,16 @@ TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToItsCeilingAndTheS
         if (extraHeight == 100) {
             EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "all of it shows";
             EXPECT_GT(sheet.height(), extraHeight);
+            // Opening what Claude is told grows the sheet where the screen has room.
+            auto *disclosure = sheet.findChild<QToolButton *>(QStringLiteral("previewDisclosure"));
+            ASSERT_NE(disclosure, nullptr);
+            const int closed = sheet.height();
+            disclosure->click();
+            QCoreApplication::processEvents();
+            EXPECT_GT(sheet.height(), closed) << "it grew with the preview";
+            const int frame = sheet.frameGeometry().height() - sheet.height();
+            EXPECT_TRUE(body->verticalScrollBar()->maximum() == 0 || sheet.height() == std::min(680, area.height() - frame))
+                << "it scrolls only past its ceiling or the screen";
         } else {
             const int frame = sheet.frameGeometry().height() - sheet.height();
             EXPECT_EQ(sheet.height(), std::min(680, area.height() - frame)) << "the ceiling, or the screen where it is lower";

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTextBlock>
+#include <QTimer>
 #include <QVBoxLayout>
 
 NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
@@ -65,6 +66,11 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
 
     m_pickers = new PromptPickerSections(library(), PromptUse::planning, values(), m_choice, page);
     column->addWidget(m_pickers);
+    // The preview opened grows the sheet into the room the screen has, rather than scrolling; it
+    // is measured once its layout has taken the change in.
+    connect(m_pickers, &PromptPickerSections::previewToggled, this, [this] {
+        QTimer::singleShot(0, this, [this] { screenfit::fitToBody(this, m_body); });
+    });
     column->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);

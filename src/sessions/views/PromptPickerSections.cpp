@@ -221,6 +221,7 @@ void PromptPickerSections::rebuild()
     connect(m_disclosure, &QToolButton::toggled, this, [this](bool open) {
         m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_preview->setVisible(open);
+        Q_EMIT previewToggled(open);
     });
     column->addWidget(m_preview);
     m_sections->addWidget(box);

@@ -60,6 +60,9 @@ public:
 
 Q_SIGNALS:
     void choiceChanged();
+    //! The preview of what Claude is told was opened or closed: a sheet fitted to its content
+    //! grows or shrinks with it.
+    void previewToggled(bool open);
 
 private:
     void rebuild();

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace launchsheet {
@@ -78,6 +79,11 @@ SessionLaunchSheet::SessionLaunchSheet(SessionStore &store, Setup setup, QWidget
 
     m_pickers = new PromptPickerSections(library(), m_setup.use, m_setup.values, m_choice, page);
     column->addWidget(m_pickers);
+    // The preview opened grows the sheet into the room the screen has, rather than scrolling; it
+    // is measured once its layout has taken the change in.
+    connect(m_pickers, &PromptPickerSections::previewToggled, this, [this] {
+        QTimer::singleShot(0, this, [this] { screenfit::fitToBody(this, m_body); });
+    });
     if (m_setup.extra) {
         m_setup.extra->setParent(page);
         column->addWidget(m_setup.extra);
