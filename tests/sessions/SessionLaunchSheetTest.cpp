@@ -335,7 +335,8 @@ TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToItsCeilingAndTheS
         if (extraHeight == 100) {
             EXPECT_EQ(body->verticalScrollBar()->maximum(), 0) << "all of it shows";
             EXPECT_GT(sheet.height(), extraHeight);
-            // Opening what Claude is told grows the sheet where the screen has room.
+            // Opening what Claude is told grows the sheet where the screen has room; closing it
+            // gives the room back.
             auto *disclosure = sheet.findChild<QToolButton *>(QStringLiteral("previewDisclosure"));
             ASSERT_NE(disclosure, nullptr);
             const int closed = sheet.height();
@@ -345,6 +346,9 @@ TEST_F(SessionLaunchSheetTest, TheSheetIsAsTallAsItsContentUpToItsCeilingAndTheS
             const int frame = sheet.frameGeometry().height() - sheet.height();
             EXPECT_TRUE(body->verticalScrollBar()->maximum() == 0 || sheet.height() == std::min(680, area.height() - frame))
                 << "it scrolls only past its ceiling or the screen";
+            disclosure->click();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(sheet.height(), closed) << "closing it gives the room back";
         } else {
             const int frame = sheet.frameGeometry().height() - sheet.height();
             EXPECT_EQ(sheet.height(), std::min(680, area.height() - frame)) << "the ceiling, or the screen where it is lower";

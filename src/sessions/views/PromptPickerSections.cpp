@@ -221,6 +221,8 @@ void PromptPickerSections::rebuild()
     connect(m_disclosure, &QToolButton::toggled, this, [this](bool open) {
         m_disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         m_preview->setVisible(open);
+        // A hidden child leaves its box's size kept in the layouts above until the box says so.
+        m_preview->parentWidget()->updateGeometry();
         Q_EMIT previewToggled(open);
     });
     column->addWidget(m_preview);
