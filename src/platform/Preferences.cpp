@@ -180,7 +180,8 @@ bool Preferences::eventFilter(QObject *watched, QEvent *event)
 Preferences::~Preferences()
 {
     finishBackgroundWrite();
-    if (m_writeQueued)
+    // What failed to be written last time gets its last try too.
+    if (m_writeQueued || m_saveError)
         sync();
     forgetObject(this);
 }
@@ -265,9 +266,11 @@ void Preferences::tookWrite(bool written, quint64 upTo, const QString &file)
     if (written) {
         // Changes made while a background write ran may be on disk already; the next write says.
         m_unsavedKeys.removeIf([upTo](const auto &entry) { return entry.value() <= upTo; });
+        m_retry.succeeded();
         setSaveError(std::nullopt);
         return;
     }
+    m_retry.failed();
     setSaveError(QStringLiteral("Couldn't save the preferences to “%1”. The changes are kept and written "
                                 "again with the next change.")
                      .arg(QDir::toNativeSeparators(file)));

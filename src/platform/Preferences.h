@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/WriteRetry.h"
+
 #include <QByteArray>
 #include <QFutureWatcher>
 #include <QHash>
@@ -167,6 +169,12 @@ private:
     QHash<QString, quint64> m_unsavedKeys;
     quint64 m_changeCount = 0;
     std::optional<QString> m_saveError;
+    //! A write that failed is tried again by itself, so the changes reach the disk once it takes
+    //! them, without waiting for another change.
+    WriteRetry m_retry{this, [this] {
+        if (m_saveError)
+            queueWrite();
+    }};
     bool m_writeQueued = false;
     bool m_writesHeld = false;
     QThreadPool *m_pool = nullptr;

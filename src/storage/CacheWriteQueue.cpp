@@ -35,18 +35,24 @@ CacheWriteQueue::CacheWriteQueue(Writer writer, JobFor jobFor, Category category
 CacheWriteQueue::~CacheWriteQueue()
 {
     // What waits for the next turn of the event loop would be lost: it is written now, after the
-    // write under way.
+    // write under way, and so is what failed last time and waits for its next try.
+    QStringList keys;
     for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
         if (it->running)
             it->running->waitForFinished();
-        if (!it->dirty)
-            continue;
-        const std::optional<Job> job = m_jobFor(it.key());
+        if (it->dirty)
+            keys.append(it.key());
+    }
+    for (auto it = m_errors.cbegin(); it != m_errors.cend(); ++it)
+        if (!keys.contains(it.key()))
+            keys.append(it.key());
+    for (const QString &key : std::as_const(keys)) {
+        const std::optional<Job> job = m_jobFor(key);
         if (!job)
             continue;
         const Outcome outcome = write(*job, m_writer, m_generation, m_generation->load());
         if (outcome.kind == Outcome::Kind::Failed)
-            qCWarning(m_category) << "The cache of" << it.key() << "could not be written:" << outcome.sentence;
+            qCWarning(m_category) << "The cache of" << key << "could not be written:" << outcome.sentence;
     }
 }
 
@@ -119,10 +125,13 @@ void CacheWriteQueue::finished(const QString &key, quint64 serial, const Outcome
         return; // a clear took it over
     found->running.reset();
     if (outcome.kind == Outcome::Kind::Written) {
+        m_retries.erase(key);
         setError(key, std::nullopt);
     } else if (outcome.kind == Outcome::Kind::Failed) {
         qCWarning(m_category) << "The cache of" << key << "could not be written:" << outcome.sentence;
         setError(key, outcome.sentence);
+        if (!found->dirty)
+            retryLater(key);
     }
     if (found->dirty) {
         found->scheduled = true;
@@ -155,6 +164,19 @@ CacheWriteQueue::Outcome CacheWriteQueue::write(const Job &job, const Writer &wr
     return {Outcome::Kind::Written, {}};
 }
 
+void CacheWriteQueue::retryLater(const QString &key)
+{
+    auto it = m_retries.find(key);
+    if (it == m_retries.end()) {
+        it = m_retries.emplace(key, std::make_unique<WriteRetry>(this, [this, key] {
+                 // A clear or a write that worked meanwhile leaves nothing to try again.
+                 if (m_errors.contains(key))
+                     markChanged(key);
+             })).first;
+    }
+    it->second->failed();
+}
+
 QCoro::Task<> CacheWriteQueue::written(QString key)
 {
     const async::Guard alive(this);
@@ -172,6 +194,7 @@ void CacheWriteQueue::dropAll()
         if (write.running)
             write.running->waitForFinished();
     }
+    m_retries.clear();
     const QStringList failed = m_errors.keys();
     m_errors.clear();
     for (const QString &key : failed)

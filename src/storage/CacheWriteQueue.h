@@ -9,8 +9,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include "foundation/WriteRetry.h"
+
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -19,7 +22,8 @@
 //! starts one write of the latest state, with at most one under way per file and one more after
 //! it. dropAll() (a clear) drops the writes still waiting and waits for the one under way, so no
 //! file comes back after its folder has gone. A write that fails is logged and kept as the key's
-//! error until a later one succeeds.
+//! error until a later one succeeds; the queue writes the key's latest state again by itself a
+//! while later (`WriteRetry`), so what could not be written reaches the disk once it can.
 //!
 //! Owned by its store, declared after what the jobs read, so it goes first. Main thread only.
 class CacheWriteQueue final : public QObject
@@ -89,6 +93,9 @@ private:
     Category m_category;
     QHash<QString, Writes> m_writes;
     QHash<QString, QString> m_errors;
+    //! The next try of each key whose last write failed.
+    std::map<QString, std::unique_ptr<WriteRetry>> m_retries;
+    void retryLater(const QString &key);
     quint64 m_serial = 0;
     // Advanced by dropAll(): a write queued before it is dropped on its worker.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);

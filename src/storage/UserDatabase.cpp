@@ -591,9 +591,11 @@ bool UserDatabase::savePending()
         setLastSaveError(QStringLiteral("Dovrin couldn't save your changes to “%1”: %2. It will try again "
                                         "with your next change.")
                              .arg(shownPath(m_storePath), error.message()));
+        m_retry.failed();
         return false;
     }
     m_pending.clear();
+    m_retry.succeeded();
     setLastSaveError({});
     if (m_moveAwaitsSave) {
         m_moveAwaitsSave = false;

@@ -3,6 +3,8 @@
 #include "foundation/Json.h"
 #include "storage/UserRecords.h"
 
+#include "foundation/WriteRetry.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
@@ -174,6 +176,12 @@ private:
     QString m_storageWarning;
     QString m_lastSaveError;
     std::vector<Change> m_pending;
+    //! What failed to save is tried again by itself, so it reaches the disk once the disk takes it,
+    //! without waiting for the user's next change.
+    WriteRetry m_retry{this, [this] {
+        if (!m_pending.empty())
+            savePending();
+    }};
     //! The move from the preferences waits for its changes to reach the disk.
     bool m_moveAwaitsSave = false;
 

@@ -1,4 +1,5 @@
 #include "platform/Preferences.h"
+#include "foundation/WriteRetry.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,36 @@ TEST(Preferences, AWriteThatFailsIsSaidAndTheChangeIsWrittenByTheNextOne)
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_TRUE(written.readAll().contains("fieldNotes=a note"));
+}
+
+// Once the disk takes the file again, the change that failed is written by itself, with no
+// further change or sync to carry it, and in the background where writes go there.
+TEST(Preferences, AWriteThatFailedIsTriedAgainByItself)
+{
+    const std::chrono::milliseconds before = WriteRetry::firstDelay();
+    WriteRetry::setFirstDelay(std::chrono::milliseconds(1));
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "written on a worker" : "written on this thread");
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QThreadPool pool;
+        Preferences preferences(QStringLiteral("orvik"), QStringLiteral("dovrin"), folder.path());
+        if (background)
+            preferences.writeInBackground(&pool);
+        const QString file = preferences.fileName();
+        ASSERT_TRUE(QDir().mkpath(file));
+        preferences.setValue(QStringLiteral("fieldNotes"), QStringLiteral("a note"));
+        while (!preferences.saveError())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        ASSERT_TRUE(QDir(file).removeRecursively());
+        while (preferences.saveError())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(preferences.isSaved(QStringLiteral("fieldNotes")));
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("fieldNotes=a note"));
+    }
+    WriteRetry::setFirstDelay(before);
 }
 
 namespace {

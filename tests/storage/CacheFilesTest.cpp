@@ -17,6 +17,7 @@
 #include <QSemaphore>
 #include <QStringList>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 
@@ -150,6 +151,65 @@ TEST_F(CacheWriteQueueTest, AFailureIsKeptUntilAWriteSucceedsAndPendingWritesHap
     queue->markChanged(QStringLiteral("globex"));
     queue.reset();
     EXPECT_EQ(written.last(), QByteArray("g")) << "written as the queue goes";
+}
+
+// A full disk that frees up again: what failed is written by itself, with no further change to
+// carry it, so a kill after the space came back loses nothing.
+TEST_F(CacheWriteQueueTest, AFailedWriteIsTriedAgainByItselfWithTheLatestState)
+{
+    const std::chrono::milliseconds before = WriteRetry::firstDelay();
+    WriteRetry::setFirstDelay(std::chrono::milliseconds(1));
+    auto queue = makeQueue();
+    failing = true;
+    values.insert(QStringLiteral("acme"), "1");
+    queue->markChanged(QStringLiteral("acme"));
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    ASSERT_TRUE(queue->error(QStringLiteral("acme")).has_value());
+    values.insert(QStringLiteral("acme"), "2");
+    failing = false;
+    // No markChanged: only the queue's own try writes it.
+    while (queue->error(QStringLiteral("acme")))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(written, QList<QByteArray>{QByteArray("2")});
+    WriteRetry::setFirstDelay(before);
+}
+
+TEST_F(CacheWriteQueueTest, AQueueGoingWritesWhatFailedWithoutAChangeSince)
+{
+    auto queue = makeQueue(); // its tries wait half a minute: none comes before it goes
+    failing = true;
+    values.insert(QStringLiteral("acme"), "1");
+    queue->markChanged(QStringLiteral("acme"));
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    ASSERT_TRUE(queue->error(QStringLiteral("acme")).has_value());
+    failing = false;
+    queue.reset();
+    EXPECT_EQ(written, QList<QByteArray>{QByteArray("1")});
+}
+
+TEST(WriteRetryTest, EachTryWaitsTwiceAsLongUpToSixteenTimesTheFirstAndASuccessStartsOver)
+{
+    QObject owner;
+    int tries = 0;
+    WriteRetry retry(&owner, [&tries] { ++tries; });
+    QTimer *timer = owner.findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    QList<int> waits;
+    for (int i = 0; i < 7; ++i) {
+        retry.failed();
+        waits.append(timer->interval());
+        retry.failed(); // a second failure while a try is set changes nothing
+        EXPECT_EQ(timer->interval(), waits.last());
+        timer->stop();
+    }
+    const int first = int(WriteRetry::firstDelay().count());
+    EXPECT_EQ(waits, (QList<int>{first, 2 * first, 4 * first, 8 * first, 16 * first, 16 * first, 16 * first}));
+    retry.failed();
+    retry.succeeded();
+    EXPECT_FALSE(retry.isSet());
+    retry.failed();
+    EXPECT_EQ(timer->interval(), first);
+    EXPECT_EQ(tries, 0);
 }
 
 TEST(SharedCacheReadsTest, ReadsOfOneKeyUnderWayAreShared)

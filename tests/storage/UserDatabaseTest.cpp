@@ -1,10 +1,12 @@
 #include "storage/UserDatabase.h"
 
 #include "foundation/Files.h"
+#include "foundation/WriteRetry.h"
 #include "platform/Preferences.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -535,6 +537,29 @@ TEST_F(UserDatabaseTest, AFailedSaveIsReportedAndRetriedWithTheNextChange)
     EXPECT_EQ(reopened->loadHiddenKeys(), (QSet<QString>{QStringLiteral("I_first"), QStringLiteral("I_second")}))
         << "the failed change was saved with the next one";
     EXPECT_EQ(reopened->loadStarredOrgs(), QSet<QString>{QStringLiteral("acme")});
+}
+
+TEST_F(UserDatabaseTest, AFailedSaveIsTriedAgainByItselfOnceTheStoreTakesIt)
+{
+    const std::chrono::milliseconds before = WriteRetry::firstDelay();
+    WriteRetry::setFirstDelay(std::chrono::milliseconds(1));
+    auto database = openDatabase();
+    {
+        OtherProcess locker(storePath());
+        locker.exec("BEGIN EXCLUSIVE");
+        database->setHidden(QStringLiteral("I_first"), true);
+        ASSERT_TRUE(database->hasUnsavedChanges());
+        // Its tries while the lock is held fail as the first did.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_TRUE(database->hasUnsavedChanges());
+        locker.exec("ROLLBACK");
+    }
+    while (database->hasUnsavedChanges())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(database->lastSaveError().isEmpty());
+    EXPECT_EQ(OtherProcess(storePath()).query(R"(SELECT "key" FROM "HiddenRecord")"), QStringList{QStringLiteral("I_first")});
+    WriteRetry::setFirstDelay(before);
 }
 
 TEST_F(UserDatabaseTest, DataOfThePreferencesIsMovedOnceAndMarkedOnlyWhenOnDisk)
