@@ -1,11 +1,11 @@
 #include "claude/Triage.h"
+#include "foundation/Graphemes.h"
 
 #include "claude/ClaudeReply.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 #include <cmath>
 #include <limits>
@@ -22,19 +22,6 @@ const QString instructions = QStringLiteral(
 const QString replyContract = QStringLiteral(
     "Reply with only a JSON list: [{\"number\": 123, \"repo\": \"owner/name\", \"fields\": {\"Field\": \"Option\"}, "
     "\"category\": \"Name\", \"agent\": true, \"why\": \"...\"}]");
-
-// The first `count` user-perceived characters, so an emoji of several code points is never split.
-QString firstCharacters(const QString &text, int count)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count) {
-        if (finder.toNextBoundary() < 0)
-            return text;
-        ++seen;
-    }
-    return text.left(finder.position());
-}
 
 std::optional<QString> text(const QJsonValue &value)
 {
@@ -67,7 +54,7 @@ QString issueBlock(const IssueRecord &issue, const std::optional<QString> &body)
 {
     return QStringLiteral("### ") + issue.repo + u'#' + QString::number(issue.number) + QStringLiteral(": ")
            + issue.title + QStringLiteral("\nLabels: ") + issue.labels.join(QStringLiteral(", ")) + u'\n'
-           + (body ? firstCharacters(*body, 1500) : QString());
+           + (body ? graphemes::prefix(*body, 1500) : QString());
 }
 
 QString triagePrompt(const QList<BoardField> &fields, const QList<InvestmentCategory> &categories,

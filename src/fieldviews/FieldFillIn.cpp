@@ -1,10 +1,10 @@
 #include "fieldviews/FieldFillIn.h"
+#include "foundation/Graphemes.h"
 
 #include "issues/IssueFieldValue.h"
 #include "issues/IssueWindowFacts.h"
 
 #include <QLocale>
-#include <QTextBoundaryFinder>
 
 namespace fieldfillin {
 
@@ -79,19 +79,7 @@ QStringList summary(const IssueRecord &issue, const QString &authorName, const Q
 
 QString bodyExcerpt(const QString &body, qsizetype limit)
 {
-    if (body.size() <= limit)
-        return body;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, body);
-    qsizetype cut = 0;
-    qsizetype characters = 0;
-    while (characters < limit) {
-        const qsizetype next = graphemes.toNextBoundary();
-        if (next < 0)
-            return body;
-        cut = next;
-        ++characters;
-    }
-    return body.left(cut);
+    return graphemes::prefix(body, limit);
 }
 
 Walk::Walk(FieldFillInRequest request, std::optional<Board> board)

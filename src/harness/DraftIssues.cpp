@@ -1,4 +1,5 @@
 #include "harness/DraftIssues.h"
+#include "foundation/Graphemes.h"
 #include "shell/PageTitles.h"
 
 #include "claude/ClaudeReply.h"
@@ -17,27 +18,8 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPointer>
-#include <QTextBoundaryFinder>
 
 namespace {
-
-// The first `count` user-perceived characters of `text`, none split.
-QString firstCharacters(const QString &text, qsizetype count)
-{
-    if (text.size() <= count)
-        return text;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype end = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next < 0)
-            return text;
-        end = next;
-        ++seen;
-    }
-    return text.left(end);
-}
 
 std::optional<DraftReply::Item> itemOf(const QJsonValue &value)
 {
@@ -87,7 +69,7 @@ QString buildDraftPrompt(const HarnessDocument &document, const QStringList &rep
         + QStringLiteral("\n\nReply with only JSON: {\"parent\": {\"title\": \"...\", \"body\": \"...\"} or null, \"issues\": "
                          "[{\"title\": \"...\", \"body\": \"<Markdown>\", \"repo\": \"owner/name\", \"labels\": [\"...\"]}]}"
                          "\n\nThe ")
-        + kind + QStringLiteral(":\n\n") + firstCharacters(document.text, 40000);
+        + kind + QStringLiteral(":\n\n") + graphemes::prefix(document.text, 40000);
     return prompt;
 }
 

@@ -1,4 +1,5 @@
 #include "sessions/SessionPullRequestWatcher.h"
+#include "foundation/Graphemes.h"
 
 #include "foundation/AsyncGuard.h"
 #include "sessions/SessionLogging.h"
@@ -30,7 +31,7 @@ QString reviewedTitle(const SessionPullRequest &pullRequest, const SessionPullRe
 QString reviewedBody(const SessionPullRequest::Feedback &feedback)
 {
     return feedback.comments.isEmpty() ? QString()
-                                       : feedback.comments.first().body.left(SessionPullRequestWatcher::bodyLength);
+                                       : graphemes::prefix(feedback.comments.first().body, SessionPullRequestWatcher::bodyLength);
 }
 
 } // namespace

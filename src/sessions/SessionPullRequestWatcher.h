@@ -32,7 +32,7 @@ class SessionPullRequestWatcher final : public QObject
 public:
     static constexpr std::chrono::seconds pendingPause{30};
     static constexpr std::chrono::seconds quietPause{90};
-    //! How much of a review's first comment a notification shows.
+    //! How many characters of a review's first comment a notification shows (none split).
     static constexpr qsizetype bodyLength = 180;
 
     SessionPullRequestWatcher(SessionStore &sessions, SessionPullRequests &pullRequests, QObject *parent = nullptr);

@@ -1,6 +1,6 @@
 #include "sessions/SessionTranscript.h"
+#include "foundation/Graphemes.h"
 
-#include <QTextBoundaryFinder>
 
 namespace {
 
@@ -50,16 +50,7 @@ std::optional<SessionTranscript::Event> SessionTranscript::pendingToolEvent() co
 QString SessionTranscript::Finding::decisionKey() const
 {
     constexpr int keptCharacters = 60;
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, comment);
-    qsizetype end = comment.size();
-    for (int counted = 0; counted < keptCharacters; ++counted) {
-        if (graphemes.toNextBoundary() < 0) {
-            end = comment.size();
-            break;
-        }
-        end = graphemes.position();
-    }
-    return path + u':' + QString::number(line.value_or(0)) + u':' + comment.left(end);
+    return path + u':' + QString::number(line.value_or(0)) + u':' + graphemes::prefix(comment, keptCharacters);
 }
 
 std::optional<SessionTranscript::ReviewResult> SessionTranscript::reviewResultFromReply() const

@@ -23,6 +23,8 @@ constexpr int reloadDelayMs = 400;
 constexpr int defaultChangeCheckMs = 1000;
 // A write waits this long for another process's lock; the main thread must not hang on it.
 constexpr int defaultLockWaitMs = 250;
+// Changes that failed to save are tried again this often; each try may wait for the lock.
+constexpr int defaultSaveRetryMs = 5000;
 
 // A statement or transaction of the store that failed; the message is SQLite's reason.
 using StoreError = sqlite::Error;
@@ -414,6 +416,9 @@ UserDatabase::UserDatabase(const QString &storePath, Preferences &preferences, Q
     , m_storePath(storePath)
     , m_preferences(preferences)
 {
+    m_saveRetryTimer = new QTimer(this);
+    m_saveRetryTimer->setInterval(defaultSaveRetryMs);
+    connect(m_saveRetryTimer, &QTimer::timeout, this, &UserDatabase::savePending);
     open();
     migrateLegacyDefaults();
     observeStoreChanges();
@@ -553,6 +558,12 @@ void UserDatabase::scheduleReload()
 
 void UserDatabase::callListeners()
 {
+    // The stores hold changes that are not on disk yet; a load now would give them the older data
+    // back, and their next write (a whole settings value) would save over the waiting change.
+    if (!m_pending.empty() && !savePending()) {
+        m_reloadAwaitsSave = true;
+        return;
+    }
     const auto listeners = m_listeners; // a listener may add another
     for (const auto &listener : listeners)
         listener();
@@ -574,6 +585,11 @@ void UserDatabase::setLockWait(int milliseconds)
     sqlite3_busy_timeout(m_db, milliseconds);
 }
 
+void UserDatabase::setSaveRetryInterval(int milliseconds)
+{
+    m_saveRetryTimer->setInterval(milliseconds);
+}
+
 bool UserDatabase::write(Change change)
 {
     m_pending.push_back(std::move(change));
@@ -588,18 +604,23 @@ bool UserDatabase::savePending()
             change(m_db);
         transaction.commit();
     } catch (const StoreError &error) {
-        setLastSaveError(QStringLiteral("Dovrin couldn't save your changes to “%1”: %2. It will try again "
-                                        "with your next change.")
+        setLastSaveError(QStringLiteral("Dovrin couldn't save your changes to “%1”: %2. It keeps trying "
+                                        "while Dovrin is open.")
                              .arg(shownPath(m_storePath), error.message()));
-        m_retry.failed();
+        if (!m_saveRetryTimer->isActive())
+            m_saveRetryTimer->start();
         return false;
     }
     m_pending.clear();
-    m_retry.succeeded();
+    m_saveRetryTimer->stop();
     setLastSaveError({});
     if (m_moveAwaitsSave) {
         m_moveAwaitsSave = false;
         m_preferences.setValue(movedFromPreferencesKey, true);
+    }
+    if (m_reloadAwaitsSave) {
+        m_reloadAwaitsSave = false;
+        scheduleReload();
     }
     return true;
 }

@@ -3,8 +3,6 @@
 #include "foundation/Json.h"
 #include "storage/UserRecords.h"
 
-#include "foundation/WriteRetry.h"
-
 #include <QByteArray>
 #include <QMap>
 #include <QObject>
@@ -31,9 +29,10 @@ struct sqlite3;
 //! - when the file cannot be opened, the data lives in memory for this run, isInMemory() says so
 //!   and storageWarning() is the sentence to keep on screen;
 //! - when a change cannot be saved, lastSaveError() names the problem (lastSaveErrorChanged()), the
-//!   change is kept and saved again, before anything else, with the next change; the sentence goes
-//!   away once a save succeeds. Loads read the file, so they do not show changes still waiting;
-//!   the stores keep the user's last choice in memory meanwhile.
+//!   change is kept and saved again, before anything else, with the next change or by itself a few
+//!   seconds later; the sentence goes away once a save succeeds. Loads read the file, so they do
+//!   not show changes still waiting; the stores keep the user's last choice in memory meanwhile,
+//!   and no pass over the listeners runs while changes wait (it would put the older data back).
 //!
 //! Another process writing the file, or the application becoming active, calls the listeners (in
 //! the order they were added) 0.4 s after the last such event; the database's own writes never do.
@@ -69,6 +68,8 @@ public:
     QString lastSaveError() const { return m_lastSaveError; }
     //! Changes that failed to save and wait for the next one.
     bool hasUnsavedChanges() const { return !m_pending.empty(); }
+    //! A pass over the listeners came due while changes waited; it runs once they are saved.
+    bool reloadAwaitsSave() const { return m_reloadAwaitsSave; }
 
     // --- Hidden items and starred organisations -------------------------------------------------
 
@@ -143,6 +144,8 @@ public:
     void setChangeCheckInterval(int milliseconds);
     //! How long a write waits for another process's lock before it counts as failed (milliseconds).
     void setLockWait(int milliseconds);
+    //! How often changes that failed to save are tried again without a new change (milliseconds).
+    void setSaveRetryInterval(int milliseconds);
 
     //! The preference that says the data of the preferences was moved into the store.
     static inline const QString movedFromPreferencesKey = QStringLiteral("userDataMigrated");
@@ -176,14 +179,11 @@ private:
     QString m_storageWarning;
     QString m_lastSaveError;
     std::vector<Change> m_pending;
-    //! What failed to save is tried again by itself, so it reaches the disk once the disk takes it,
-    //! without waiting for the user's next change.
-    WriteRetry m_retry{this, [this] {
-        if (!m_pending.empty())
-            savePending();
-    }};
     //! The move from the preferences waits for its changes to reach the disk.
     bool m_moveAwaitsSave = false;
+    bool m_reloadAwaitsSave = false;
+    //! Runs while changes wait, so they reach the disk once it takes them again.
+    QTimer *m_saveRetryTimer = nullptr;
 
     std::vector<std::function<void()>> m_listeners;
     QTimer *m_reloadTimer = nullptr;

@@ -157,10 +157,14 @@ TEST_F(WatcherTest, ReviewsAnnounceTheFirstNewItemWithItsCommentCut)
         QString body;
     };
     const QString longComment(500, u'y');
+    // A thumbs-up with a skin tone is one character of four code units: it is cut whole or not at all.
+    const QString thumb = QStringLiteral("\U0001F44D\U0001F3FD");
+    const QString thumbs = thumb.repeated(200);
     const Case cases[] = {
         {{review(QStringLiteral("R1"), QStringLiteral("ana"), QString()), review(QStringLiteral("R2"), QStringLiteral("bo"), QStringLiteral("x"))},
          QStringLiteral("@ana reviewed acme/api#5"), QString()},
         {{review(QStringLiteral("R3"), QStringLiteral("cy"), longComment)}, QStringLiteral("@cy reviewed acme/api#5"), QString(180, u'y')},
+        {{review(QStringLiteral("R4"), QStringLiteral("di"), thumbs)}, QStringLiteral("@di reviewed acme/api#5"), thumb.repeated(180)},
     };
     for (const Case &c : cases) {
         posted.clear();

@@ -1,7 +1,6 @@
 #include "storage/UserDatabase.h"
 
 #include "foundation/Files.h"
-#include "foundation/WriteRetry.h"
 #include "platform/Preferences.h"
 
 #include <gtest/gtest.h>
@@ -539,27 +538,41 @@ TEST_F(UserDatabaseTest, AFailedSaveIsReportedAndRetriedWithTheNextChange)
     EXPECT_EQ(reopened->loadStarredOrgs(), QSet<QString>{QStringLiteral("acme")});
 }
 
-TEST_F(UserDatabaseTest, AFailedSaveIsTriedAgainByItselfOnceTheStoreTakesIt)
+TEST_F(UserDatabaseTest, WaitingChangesReachTheDiskByThemselvesAndHoldBackReloads)
 {
-    const std::chrono::milliseconds before = WriteRetry::firstDelay();
-    WriteRetry::setFirstDelay(std::chrono::milliseconds(1));
     auto database = openDatabase();
+    database->setSaveRetryInterval(20);
+    QList<QMap<QString, QByteArray>> reloads;
+    database->addListener([&] {
+        QMap<QString, QByteArray> seen;
+        const auto configs = database->loadOrgConfigs<json::RawJson>();
+        for (auto it = configs.cbegin(); it != configs.cend(); ++it)
+            seen.insert(it.key(), it->text);
+        reloads.push_back(seen);
+    });
+    database->saveOrgConfigJson(QStringLiteral("acme"), QByteArray(R"({"v":1})"));
     {
         OtherProcess locker(storePath());
         locker.exec("BEGIN EXCLUSIVE");
-        database->setHidden(QStringLiteral("I_first"), true);
+        database->saveOrgConfigJson(QStringLiteral("acme"), QByteArray(R"({"v":2})"));
         ASSERT_TRUE(database->hasUnsavedChanges());
-        // Its tries while the lock is held fail as the first did.
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The application becomes active while the change waits: reading the file now would give
+        // the stores {"v":1} back, and their next write would save over {"v":2}.
+        database->scheduleReload();
+        ASSERT_TRUE(waitFor([&] { return database->reloadAwaitsSave(); }));
+        EXPECT_TRUE(reloads.isEmpty()) << "no listener reads the older data while the change waits";
         EXPECT_TRUE(database->hasUnsavedChanges());
         locker.exec("ROLLBACK");
     }
-    while (database->hasUnsavedChanges())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // No further change: the retry alone brings the waiting one to the disk, then the held-back
+    // pass runs and reads it.
+    ASSERT_TRUE(waitFor([&] { return !reloads.isEmpty(); }));
+    EXPECT_FALSE(database->hasUnsavedChanges());
+    EXPECT_FALSE(database->reloadAwaitsSave());
     EXPECT_TRUE(database->lastSaveError().isEmpty());
-    EXPECT_EQ(OtherProcess(storePath()).query(R"(SELECT "key" FROM "HiddenRecord")"), QStringList{QStringLiteral("I_first")});
-    WriteRetry::setFirstDelay(before);
+    EXPECT_EQ(reloads.first().value(QStringLiteral("acme")), QByteArray(R"({"v":2})"));
+    EXPECT_EQ(OtherProcess(storePath()).query(R"(SELECT "config" FROM "OrgConfigRecord" WHERE "org" = 'acme')"),
+              QStringList{QStringLiteral(R"({"v":2})")});
 }
 
 TEST_F(UserDatabaseTest, DataOfThePreferencesIsMovedOnceAndMarkedOnlyWhenOnDisk)
