@@ -6,13 +6,13 @@
 #include "harness/HarnessEditors.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessStore.h"
+#include "platform/Theme.h"
 #include "ui/Kit.h"
 #include "ui/ScreenFit.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -123,7 +123,7 @@ HarnessDocumentEditor::HarnessDocumentEditor(HarnessStore &store, QString org, H
     auto *bodyBox = new QGroupBox(QStringLiteral("Body"), content);
     auto *bodyColumn = new QVBoxLayout(bodyBox);
     m_body = new QPlainTextEdit(bodyBox);
-    m_body->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_body->setFont(theme::monospacedFont(TextStyle::Body));
     m_body->setMinimumHeight(260);
     bodyColumn->addWidget(m_body);
     column->addWidget(bodyBox, 1);

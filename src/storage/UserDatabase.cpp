@@ -613,6 +613,7 @@ bool UserDatabase::savePending()
     }
     m_pending.clear();
     m_saveRetryTimer->stop();
+    m_pendingKeySets.clear();
     setLastSaveError({});
     if (m_moveAwaitsSave) {
         m_moveAwaitsSave = false;
@@ -635,24 +636,46 @@ void UserDatabase::setLastSaveError(const QString &sentence)
 
 // --- Hidden items and starred organisations ------------------------------------------------------
 
+void UserDatabase::writeKeySet(KeySetEdit edit, Change change)
+{
+    m_pendingKeySets.push_back(std::move(edit));
+    write(std::move(change));
+}
+
+QSet<QString> UserDatabase::withUnsaved(QSet<QString> stored, KeySet set) const
+{
+    for (const KeySetEdit &edit : m_pendingKeySets) {
+        if (edit.set != set)
+            continue;
+        if (!edit.key)
+            stored.clear();
+        else if (edit.present)
+            stored.insert(*edit.key);
+        else
+            stored.remove(*edit.key);
+    }
+    return stored;
+}
+
 QSet<QString> UserDatabase::loadHiddenKeys()
 {
-    return loadKeySet(m_db, hiddenTable);
+    return withUnsaved(loadKeySet(m_db, hiddenTable), KeySet::Hidden);
 }
 
 void UserDatabase::setHidden(const QString &key, bool hidden)
 {
-    write([key, hidden](sqlite3 *db) { setKeyInSet(db, hiddenTable, key, hidden); });
+    writeKeySet({KeySet::Hidden, key, hidden},
+                [key, hidden](sqlite3 *db) { setKeyInSet(db, hiddenTable, key, hidden); });
 }
 
 void UserDatabase::deleteAllHidden()
 {
-    write([](sqlite3 *db) { exec(db, hiddenTable.deleteAll); });
+    writeKeySet({KeySet::Hidden, std::nullopt, false}, [](sqlite3 *db) { exec(db, hiddenTable.deleteAll); });
 }
 
 QSet<QString> UserDatabase::loadStarredOrgs()
 {
-    return loadKeySet(m_db, starTable);
+    return withUnsaved(loadKeySet(m_db, starTable), KeySet::Starred);
 }
 
 std::optional<QSet<QString>> UserDatabase::readStarredOrgs(const QString &storePath)
@@ -675,12 +698,13 @@ std::optional<QSet<QString>> UserDatabase::readStarredOrgs(const QString &storeP
 
 void UserDatabase::setStarred(const QString &org, bool starred)
 {
-    write([org, starred](sqlite3 *db) { setKeyInSet(db, starTable, org, starred); });
+    writeKeySet({KeySet::Starred, org, starred},
+                [org, starred](sqlite3 *db) { setKeyInSet(db, starTable, org, starred); });
 }
 
 void UserDatabase::deleteAllStars()
 {
-    write([](sqlite3 *db) { exec(db, starTable.deleteAll); });
+    writeKeySet({KeySet::Starred, std::nullopt, false}, [](sqlite3 *db) { exec(db, starTable.deleteAll); });
 }
 
 // --- Organisation settings -----------------------------------------------------------------------

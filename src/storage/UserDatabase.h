@@ -155,6 +155,15 @@ Q_SIGNALS:
 
 private:
     using Change = std::function<void(sqlite3 *)>;
+    //! The two families that are plain sets of texts.
+    enum class KeySet { Hidden, Starred };
+    //! A change to a key set that has not reached the disk yet: one key, or every key when none.
+    struct KeySetEdit
+    {
+        KeySet set;
+        std::optional<QString> key;
+        bool present = false;
+    };
 
     void open();
     void migrateLegacyDefaults();
@@ -165,6 +174,10 @@ private:
     //! Runs `change` in a transaction after the changes still waiting; keeps all of them when it
     //! cannot be saved.
     bool write(Change change);
+    //! write() of a key-set change, which reads of that set show until it is saved.
+    void writeKeySet(KeySetEdit edit, Change change);
+    //! `stored` with the unsaved changes to `set` applied, in the order they were made.
+    QSet<QString> withUnsaved(QSet<QString> stored, KeySet set) const;
     bool savePending();
     void setLastSaveError(const QString &sentence);
 
@@ -179,6 +192,8 @@ private:
     QString m_storageWarning;
     QString m_lastSaveError;
     std::vector<Change> m_pending;
+    //! The key-set changes among m_pending, so that the sets read back as the user left them.
+    std::vector<KeySetEdit> m_pendingKeySets;
     //! The move from the preferences waits for its changes to reach the disk.
     bool m_moveAwaitsSave = false;
     bool m_reloadAwaitsSave = false;

@@ -9,6 +9,8 @@
 #include "ui/ChartScale.h"
 #include "ui/OutsideName.h"
 
+#include "platform/Theme.h"
+
 #include <gtest/gtest.h>
 
 #include <QFont>
@@ -101,6 +103,31 @@ TEST(OutcomeMarks, EveryOutcomeHasItsSymbolAndColour)
         EXPECT_EQ(outcomemarks::symbolName(outcome), QString::fromLatin1(c.symbol)) << c.status;
         EXPECT_EQ(outcomemarks::color(outcome), c.color) << c.status;
     }
+}
+
+TEST(OutcomeMarks, TheOutcomeColoursAreTheSharedOnesInEitherAppearance)
+{
+    struct Case
+    {
+        RunOutcome outcome;
+        QColor light;
+        QColor dark;
+    };
+    const Case cases[] = {
+        {RunOutcome::Success, QColor(12, 163, 12), QColor(12, 163, 12)},
+        {RunOutcome::Failure, QColor(208, 59, 59), QColor(208, 59, 59)},
+        {RunOutcome::Running, QColor(42, 120, 214), QColor(57, 135, 229)},
+        {RunOutcome::Cancelled, QColor(185, 184, 178), QColor(90, 89, 85)},
+        {RunOutcome::Skipped, QColor(185, 184, 178), QColor(90, 89, 85)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(outcomemarks::symbolName(c.outcome).toStdString());
+        theme::setAppearanceOverride(Appearance::Light);
+        EXPECT_EQ(outcomemarks::color(c.outcome), c.light);
+        theme::setAppearanceOverride(Appearance::Dark);
+        EXPECT_EQ(outcomemarks::color(c.outcome), c.dark);
+    }
+    theme::setAppearanceOverride(std::nullopt);
 }
 
 TEST(OutcomeMarks, StepsKeepTheirOwnTableByTheRawWord)

@@ -759,6 +759,68 @@ TEST_F(HarnessViewsTest, TheDocumentEditorsSummaryAndTheSkillsDescriptionGrowFro
     }
 }
 
+TEST_F(HarnessViewsTest, TheRequirementEditorSaysWhereItSavesAndWhenItCanCommit)
+{
+    write(indexWith({{u"requirements/billing/export.md"_qs, u"# Export"_qs},
+                     {u"requirements/auth/login.md"_qs, u"# Login"_qs},
+                     {u"requirements/billing/refunds.md"_qs, u"# Refunds"_qs}},
+                    u"c2"_qs));
+    HarnessStore store(m_auth);
+    HarnessDocumentEditor editor(store, acme, acmeHarness, HarnessKind::requirements, u"Write it."_qs, nullptr);
+    editor.show();
+    EXPECT_EQ(editor.knownModules(), (QStringList{u"auth"_qs, u"billing"_qs}));
+    EXPECT_EQ(editor.moduleField()->placeholderText(), u"auth"_qs) << "the first module so far";
+    bool saidModules = false;
+    for (QLabel *label : editor.findChildren<QLabel *>())
+        saidModules = saidModules || (label->isVisible() && label->text() == u"Modules so far: auth, billing."_qs);
+    EXPECT_TRUE(saidModules);
+
+    struct Case
+    {
+        const char *what;
+        QString title;
+        QString module;
+        QString fileName;
+        QString savedAs;
+        bool commits;
+    };
+    const Case cases[] = {
+        {"no title", QString(), u"Billing"_qs, QString(), u"Saved as requirements/billing/untitled.md."_qs, false},
+        {"a title of spaces and a tab", u" \t\u00a0"_qs, u"Billing"_qs, QString(), u"Saved as requirements/billing/untitled.md."_qs, false},
+        {"no module", u"Invoice export"_qs, QString(), QString(), u"Saved as requirements/<module>/invoice-export.md."_qs, false},
+        {"a module without letters", u"Invoice export"_qs, u"!!"_qs, QString(), u"Saved as requirements/<module>/invoice-export.md."_qs, false},
+        {"a module of untitled", u"Invoice export"_qs, u"untitled"_qs, QString(), u"Saved as requirements/<module>/invoice-export.md."_qs, false},
+        {"a title with spaces around it", u"  Invoice export "_qs, u"Billing"_qs, QString(), u"Saved as requirements/billing/invoice-export.md."_qs, true},
+        {"a file name of punctuation", u"Invoice export"_qs, u"Billing"_qs, u" - "_qs, u"Saved as requirements/billing/untitled.md."_qs, true},
+        {"a file name of its own", u"Invoice export"_qs, u"Billing"_qs, u"CSV Export"_qs, u"Saved as requirements/billing/csv-export.md."_qs, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        editor.titleField()->setText(c.title);
+        editor.moduleField()->setText(c.module);
+        editor.fileNameField()->setText(c.fileName);
+        EXPECT_EQ(editor.savedAsText(), c.savedAs);
+        EXPECT_EQ(editor.commitButton()->isEnabled(), c.commits);
+        EXPECT_EQ(editor.commitButton()->text(), u"Commit to Harness"_qs);
+    }
+    EXPECT_EQ(editor.commitButton()->toolTip(), u"Commits requirements/billing/csv-export.md to acme/harness"_qs);
+    EXPECT_EQ(editor.fileNameField()->placeholderText(), u"invoice-export"_qs) << "the title's slug";
+
+    // A path the harness holds is refused before anything is written, and the sentence stays
+    // while the fields change.
+    editor.fileNameField()->setText(u"Export"_qs);
+    editor.commitButton()->click();
+    EXPECT_EQ(editor.errorText(), u"There's already a requirements/billing/export.md. Pick another name."_qs);
+    EXPECT_TRUE(editor.commitButton()->isEnabled()) << "nothing is under way";
+    editor.fileNameField()->setText(u"Export two"_qs);
+    EXPECT_EQ(editor.errorText(), u"There's already a requirements/billing/export.md. Pick another name."_qs);
+
+    const QFont body = editor.bodyField()->font();
+    EXPECT_TRUE(theme::isMonospaced(body)) << body.family().toStdString();
+    EXPECT_EQ(body.pointSizeF(), theme::font(TextStyle::Body).pointSizeF()) << "the body font's own size";
+    EXPECT_GE(editor.bodyField()->minimumHeight(), 260);
+}
+
 TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlready)
 {
     write(indexWith({{u"skills/deploy.md"_qs, u"---\nname: deploy\ndescription: Ships it\n---\n# Deploy\n"_qs}}, u"c2"_qs));

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -24,6 +27,27 @@ protected:
 
     Preferences m_preferences;
     std::unique_ptr<UserDatabase> m_database;
+};
+
+//! Another process holding the store's write lock: every save of ours fails meanwhile, as it would
+//! on a full disk (file permissions would not stop root).
+class WriteLock final
+{
+public:
+    explicit WriteLock(const QString &path)
+    {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+            || sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+            ADD_FAILURE() << "cannot lock " << path.toStdString();
+    }
+    ~WriteLock()
+    {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
 };
 
 } // namespace
@@ -107,4 +131,38 @@ TEST_F(HiddenStoreTest, ClearingTheUserDataLeavesNothingHidden)
     store.reload();
     EXPECT_TRUE(store.keys().isEmpty());
     EXPECT_TRUE(m_database->loadHiddenKeys().isEmpty());
+}
+
+TEST_F(HiddenStoreTest, AChoiceTheDiskRefusedHoldsThroughReloadsAndIsSavedWhenItCan)
+{
+    HiddenStore store(*m_database);
+    store.toggle(QStringLiteral("I_kept"));
+    m_database->setLockWait(20);
+    QSignalSpy changed(&store, &HiddenStore::keysChanged);
+    {
+        const WriteLock lock(m_database->storePath());
+        store.toggle(QStringLiteral("I_new"));
+        store.toggle(QStringLiteral("I_kept"));
+        ASSERT_TRUE(m_database->hasUnsavedChanges());
+        EXPECT_FALSE(m_database->lastSaveError().isEmpty()) << "the failure is said, not taken for saved";
+
+        store.reload(); // as when the application becomes active again
+        EXPECT_EQ(store.keys(), QSet<QString>{QStringLiteral("I_new")}) << "the user's last choice stays";
+        EXPECT_EQ(changed.count(), 2) << "and the rows are not redrawn back and forth";
+    }
+
+    // Another process writing once the lock is gone: the waiting choice goes to disk with that pass.
+    {
+        UserDatabase other(m_preferences);
+        other.setHidden(HiddenStore::personKey(QStringLiteral("lin")), true);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.keys().contains(QStringLiteral("person:lin")); }, 10000));
+    EXPECT_FALSE(m_database->hasUnsavedChanges());
+    EXPECT_TRUE(m_database->lastSaveError().isEmpty());
+    EXPECT_EQ(store.keys(), (QSet<QString>{QStringLiteral("I_new"), QStringLiteral("person:lin")}));
+
+    m_database.reset();
+    UserDatabase reopened(m_preferences);
+    EXPECT_EQ(reopened.loadHiddenKeys(), (QSet<QString>{QStringLiteral("I_new"), QStringLiteral("person:lin")}))
+        << "nothing of the refused changes is lost, and the key shown again stays shown";
 }

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -573,6 +574,55 @@ TEST_F(UserDatabaseTest, WaitingChangesReachTheDiskByThemselvesAndHoldBackReload
     EXPECT_EQ(reloads.first().value(QStringLiteral("acme")), QByteArray(R"({"v":2})"));
     EXPECT_EQ(OtherProcess(storePath()).query(R"(SELECT "config" FROM "OrgConfigRecord" WHERE "org" = 'acme')"),
               QStringList{QStringLiteral(R"({"v":2})")});
+}
+
+TEST_F(UserDatabaseTest, UnsavedChangesToTheKeySetsReadBackAsTheUserLeftThem)
+{
+    auto database = openDatabase();
+    database->setHidden(QStringLiteral("I_saved"), true);
+    database->setStarred(QStringLiteral("old"), true);
+    {
+        OtherProcess locker(storePath());
+        locker.exec("BEGIN EXCLUSIVE");
+        struct Step
+        {
+            const char *what;
+            std::function<void()> change;
+            QSet<QString> hidden;
+            QSet<QString> starred;
+        };
+        const QString saved = QStringLiteral("I_saved"), added = QStringLiteral("I_added");
+        const Step steps[] = {
+            {"hiding one more", [&] { database->setHidden(added, true); }, {saved, added}, {QStringLiteral("old")}},
+            {"showing a saved one", [&] { database->setHidden(saved, false); }, {added}, {QStringLiteral("old")}},
+            {"starring", [&] { database->setStarred(QStringLiteral("acme"), true); }, {added},
+             {QStringLiteral("old"), QStringLiteral("acme")}},
+            {"clearing the hidden set", [&] { database->deleteAllHidden(); }, {},
+             {QStringLiteral("old"), QStringLiteral("acme")}},
+            {"hiding after the clear", [&] { database->setHidden(saved, true); }, {saved},
+             {QStringLiteral("old"), QStringLiteral("acme")}},
+            {"unstarring", [&] { database->setStarred(QStringLiteral("old"), false); }, {saved},
+             {QStringLiteral("acme")}},
+        };
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.what);
+            step.change();
+            EXPECT_TRUE(database->hasUnsavedChanges());
+            EXPECT_EQ(database->loadHiddenKeys(), step.hidden);
+            EXPECT_EQ(database->loadStarredOrgs(), step.starred);
+        }
+        EXPECT_EQ(locker.query(R"(SELECT "key" FROM "HiddenRecord")"), QStringList{saved}) << "nothing reached the disk";
+        locker.exec("ROLLBACK");
+    }
+
+    // Coming back to the application is a moment to save what waits, without another change.
+    database->scheduleReload();
+    ASSERT_TRUE(waitFor([&] { return !database->hasUnsavedChanges(); }));
+    EXPECT_TRUE(database->lastSaveError().isEmpty());
+    database.reset();
+    OtherProcess disk(storePath());
+    EXPECT_EQ(disk.query(R"(SELECT "key" FROM "HiddenRecord")"), QStringList{QStringLiteral("I_saved")});
+    EXPECT_EQ(disk.query(R"(SELECT "org" FROM "StarRecord")"), QStringList{QStringLiteral("acme")});
 }
 
 TEST_F(UserDatabaseTest, DataOfThePreferencesIsMovedOnceAndMarkedOnlyWhenOnDisk)
