@@ -757,11 +757,15 @@ TEST_F(TimeOffViewsTest, TheMonthsGridIsOutlinedWithRoundedCorners)
 // clear as beside any other day.
 TEST_F(TimeOffViewsTest, TodaysRingStaysInsideItsDay)
 {
-    TimeOffCalendarView view(calendarEnvironment(), acme, {ann});
+    // A day of its own, not the clock's: the cells beside today and beside the day it is compared
+    // with must look alike (both ordinary weekdays in the same column, no weekend or bank holiday).
+    const QDate now(2026, 6, 17);
+    const QDate other = now.addDays(-7);
+    CalendarEnvironment environment = calendarEnvironment();
+    environment.now = [this, now] { return day(now).addSecs(12 * 3600); };
+    TimeOffCalendarView view(environment, acme, {ann});
     ASSERT_TRUE(shownAt(view, CalendarScale::Year, QSize(1000, 700)));
     CalendarCanvas *canvas = view.canvas();
-    const QDate now = today();
-    const QDate other = now.day() > 2 ? now.addDays(-2) : now.addDays(2);
     const QRectF mine = canvas->dayRect(day(now));
     const QRectF theirs = canvas->dayRect(day(other));
     ASSERT_FALSE(mine.isEmpty());
