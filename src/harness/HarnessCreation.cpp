@@ -5,6 +5,7 @@
 #include "harness/HarnessSettings.h"
 #include "harness/HarnessStore.h"
 #include "org/OrgConfigStore.h"
+#include "org/SettingsHistory.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -318,6 +319,13 @@ QStringList layoutRepos(const QList<RepositoryOption> &options, const OrgConfig 
     for (const RepositoryOption &option : busy.mid(0, 12))
         names.append(option.name);
     return names;
+}
+
+QStringList layoutRepos(const OrgSnapshot *snapshot, const SettingsHistorySource *history, const QString &org,
+                        const OrgConfig &config)
+{
+    const std::optional<MergedHistory> merged = history ? history->read(org) : std::nullopt;
+    return layoutRepos(settingsrows::repositoryOptions(snapshot, merged ? &*merged : nullptr), config);
 }
 
 bool isValidName(const QString &name)

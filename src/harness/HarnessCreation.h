@@ -16,6 +16,8 @@
 
 class HarnessStore;
 class OrgConfigStore;
+struct OrgSnapshot;
+class SettingsHistorySource;
 
 // A new harness repository: made on GitHub, recorded in the organisation's settings, and given
 // the starter layout in one commit.
@@ -29,6 +31,10 @@ bool isValidName(const QString &name);
 //! The code repositories the layout lists: those with open or merged pull requests that the
 //! settings do not leave out, the busiest first (ties by name), twelve at most.
 QStringList layoutRepos(const QList<RepositoryOption> &options, const OrgConfig &config);
+//! The same, counted from the organisation's snapshot and the merged pull requests `history`
+//! reads for `org` (either may be missing).
+QStringList layoutRepos(const OrgSnapshot *snapshot, const SettingsHistorySource *history, const QString &org,
+                        const OrgConfig &config);
 //! One row of the projects table of the layout's CLAUDE.md.
 QString starterProjectRow(const QString &repo);
 //! The fifteen starter files (path to text) of a harness `repository` of `org` serving `repos`;

@@ -265,7 +265,8 @@ QString HarnessSettingsSection::emptyText() const
     return m_emptyText->isHidden() ? QString() : m_emptyText->text();
 }
 
-void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos)
+void HarnessSettingsSection::setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal,
+                                         std::function<QStringList()> repos)
 {
     m_api = std::move(api);
     m_personal = personal;
@@ -281,7 +282,8 @@ CreateHarnessSheet *HarnessSettingsSection::creationSheet()
     std::optional<QStringList> otherFor;
     if (!harness::configured(m_configs, m_org).isEmpty())
         otherFor = QStringList();
-    return new CreateHarnessSheet(m_store, m_configs, m_api, m_org, m_personal, otherFor, m_repos, this);
+    return new CreateHarnessSheet(m_store, m_configs, m_api, m_org, m_personal, otherFor, m_repos ? m_repos() : QStringList(),
+                                  this);
 }
 
 void HarnessSettingsSection::add(const QString &repo)

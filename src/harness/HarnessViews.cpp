@@ -11,6 +11,7 @@
 #include "github/GitHubHosts.h"
 #include "issues/IssueViews.h"
 #include "org/OrgStore.h"
+#include "org/SettingsHistory.h"
 #include "harness/HarnessLogging.h"
 #include "harness/HarnessReferenceCache.h"
 #include "harness/HarnessCreation.h"
@@ -96,11 +97,13 @@ void registerViews(Shell &context)
                                            section->setTeamStore(context.find<HarnessTeamStore>());
                                            AuthStore &auth = context.get<AuthStore>();
                                            const bool personal = auth.viewer() && auth.viewer()->login.compare(org, Qt::CaseInsensitive) == 0;
-                                           // The layout lists the busiest code repositories by their pull requests, twelve at most.
-                                           const OrgSnapshot *snapshot = context.get<OrgStore>().snapshot(org);
-                                           section->setCreation([&auth] { return auth.api(); }, personal,
-                                                                harnesscreation::layoutRepos(settingsrows::repositoryOptions(snapshot, nullptr),
-                                                                                             configs.config(org)));
+                                           // The layout lists the busiest code repositories by their open and merged pull
+                                           // requests, twelve at most, as they stand when the sheet opens.
+                                           section->setCreation([&auth] { return auth.api(); }, personal, [&context, &configs, org] {
+                                               return harnesscreation::layoutRepos(context.get<OrgStore>().snapshot(org),
+                                                                                   context.find<SettingsHistorySource>(), org,
+                                                                                   configs.config(org));
+                                           });
                                            return section;
                                        }});
     // The prompts of each harness, then the drafting instructions, while the organisation has a harness.

@@ -413,8 +413,8 @@ public:
     QStringList lines() const;
     //! Offers creating a harness repository: the client at the moment of creating (none without a
     //! token), whether the organisation is a personal account, and the code repositories the
-    //! layout lists.
-    void setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, QStringList repos);
+    //! layout lists, asked each time the sheet opens (the snapshot and history load meanwhile).
+    void setCreation(std::function<std::optional<GitHubAPI>()> api, bool personal, std::function<QStringList()> repos);
     //! The sheet "Create Harness" opens; none until the section is told how to create.
     CreateHarnessSheet *creationSheet();
     //! "Harness", or "Harnesses" with two or more.
@@ -478,7 +478,7 @@ private:
     QPushButton *m_creating = nullptr;
     std::function<std::optional<GitHubAPI>()> m_api;
     bool m_personal = false;
-    QStringList m_repos;
+    std::function<QStringList()> m_repos;
 };
 
 //! Makes the page of one of an organisation's harness documents, its links handed to `navigate`:

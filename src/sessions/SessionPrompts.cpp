@@ -58,6 +58,8 @@ QString feedbackPrompt(const QList<SessionPullRequest::Feedback> &items, const S
         for (const SessionPullRequest::Comment &comment : item.comments) {
             if (comment.author != item.author)
                 lines.append(u'@' + comment.author + QStringLiteral(" replied:"));
+            // A body written in GitHub's web editor breaks its lines with CR LF: each of those
+            // lines is quoted too, so no line of a comment reads as the prompt's own.
             for (const QString &piece : comment.body.split(u'\n'))
                 lines.append(QStringLiteral("> ") + piece);
         }

@@ -5,6 +5,8 @@
 #include "harness/HarnessParsing.h"
 #include "harness/HarnessCreation.h"
 #include "harness/HarnessSettings.h"
+#include "org/OrgRecords.h"
+#include "org/SettingsHistory.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +394,34 @@ TEST(HarnessEditing, TheRepositoriesANewHarnessLists)
     config.focusRepos = NameSet{u"acme/r00"_qs, u"acme/r01"_qs};
     EXPECT_EQ(harnesscreation::layoutRepos(options, config), QStringList{u"acme/r01"_qs})
         << "outside the focus: not listed; r00 has no pull request";
+}
+
+// The sheet's list counts the merged pull requests of the delivery history beside the snapshot's
+// open ones: a repository whose work has all been merged is among the busiest too.
+TEST(HarnessEditing, TheListedRepositoriesCountMergedPullRequestsFromTheHistory)
+{
+    OrgSnapshot snapshot;
+    snapshot.orgLogin = u"acme"_qs;
+    PullRequest open;
+    open.repo = u"acme/open-only"_qs;
+    snapshot.openPullRequests = {open};
+    Issue issue;
+    issue.repo = u"acme/issues-only"_qs;
+    snapshot.issues = {issue, issue};
+    const MergedHistory merged{{u"m1"_qs, u"acme/merged-only"_qs, std::nullopt, false, {}},
+                               {u"m2"_qs, u"acme/merged-only"_qs, std::nullopt, false, {}}};
+    SettingsHistorySource history;
+    history.setRead([&merged](const QString &org) -> std::optional<MergedHistory> {
+        return org == u"acme" ? std::optional(merged) : std::nullopt;
+    });
+    const OrgConfig config;
+    EXPECT_EQ(harnesscreation::layoutRepos(&snapshot, &history, u"acme"_qs, config),
+              (QStringList{u"acme/merged-only"_qs, u"acme/open-only"_qs}))
+        << "two merged before one open; open issues alone do not count";
+    EXPECT_EQ(harnesscreation::layoutRepos(&snapshot, &history, u"other"_qs, config), QStringList{u"acme/open-only"_qs})
+        << "no history for that organisation: the snapshot alone";
+    EXPECT_EQ(harnesscreation::layoutRepos(&snapshot, nullptr, u"acme"_qs, config), QStringList{u"acme/open-only"_qs});
+    EXPECT_EQ(harnesscreation::layoutRepos(nullptr, nullptr, u"acme"_qs, config), QStringList()) << "nothing known: none listed";
 }
 
 } // namespace

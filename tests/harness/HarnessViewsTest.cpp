@@ -628,6 +628,23 @@ TEST_F(HarnessViewsTest, TheSettingsSectionRefusesNamesThatCannotBeUsed)
     EXPECT_FALSE(sheet->isCreating()) << "no token: nothing starts";
 }
 
+// The repositories the layout lists are asked for as each sheet opens, so a snapshot or history
+// read after the settings appeared still counts.
+TEST_F(HarnessViewsTest, EachCreationSheetListsTheRepositoriesKnownAsItOpens)
+{
+    HarnessSettingsSection section(m_configs, *m_store, acme);
+    QStringList known;
+    section.setCreation([] { return std::optional<GitHubAPI>(); }, false, [&known] { return known; });
+    std::unique_ptr<CreateHarnessSheet> first(section.creationSheet());
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(first->explanation().contains(u" listing "_qs)) << first->explanation().toStdString();
+    known = {u"acme/api"_qs, u"acme/web"_qs};
+    std::unique_ptr<CreateHarnessSheet> second(section.creationSheet());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->explanation().contains(u"a starter CLAUDE.md listing 2 of the org's repos, STANDARDS.md"_qs))
+        << second->explanation().toStdString();
+}
+
 } // namespace
 
 namespace {

@@ -12,6 +12,9 @@
 #include "platform/Theme.h"
 #include "pullrequests/ReviewWatcher.h"
 #include "sessions/SessionStore.h"
+#include "sessions/views/SessionLaunchSheet.h"
+#include "harness/HarnessSettings.h"
+#include "support/FeatureSlices.h"
 #include "storage/UserDatabase.h"
 
 #include <QFontMetrics>
@@ -241,6 +244,52 @@ TEST(ReviewWithClaudeButtonTest, SaysWhyItCannotStartAndOpensAnExistingReview)
     button.click();
     EXPECT_EQ(windows, 1);
     EXPECT_EQ(store.selectedTab(), session.id);
+}
+
+// With one harness that has no team prompts or skills the press starts the review at once, with
+// no sheet; with two harnesses the button is never disabled and the press asks which first.
+TEST(ReviewWithClaudeButtonTest, StartsAtOnceWithOneHarnessAndAsksWithTwo)
+{
+    Preferences preferences;
+    SessionStore store(preferences, nullptr);
+    UserDatabase database(preferences);
+    OrgConfigStore configs(database, preferences);
+    configs.addSlices(registerFeatureSlices);
+    configs.updateSlice<HarnessSettings>(QStringLiteral("acme"), [](HarnessSettings &settings) {
+        settings.harness = HarnessConfig{QStringLiteral("acme/harness"), std::nullopt, std::nullopt, {}};
+    });
+    const PullRequestReference first{QStringLiteral("acme"), QStringLiteral("PR_9"), 9, QStringLiteral("t"), QStringLiteral("acme/api"),
+                                     QUrl(QStringLiteral("https://github.com/acme/api/pull/9"))};
+    int windows = 0;
+    reviews::ReviewWithClaudeButton button({store, configs, preferences, [&windows] { ++windows; }}, first);
+    EXPECT_TRUE(button.isEnabled());
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Have Claude review this PR, then go through its findings and post the review to GitHub"));
+    button.click();
+    ASSERT_EQ(store.sessions().size(), 1);
+    const CodeSession started = store.sessions().cbegin().value();
+    EXPECT_EQ(started.reviewOf, first);
+    EXPECT_EQ(started.harnessRepo, QStringLiteral("acme/harness"));
+    EXPECT_EQ(started.instructions, std::nullopt) << "no team prompts: the reviewer's prompt alone";
+    EXPECT_EQ(button.findChild<SessionLaunchSheet *>(), nullptr) << "no sheet on the way";
+    EXPECT_EQ(windows, 1);
+    EXPECT_EQ(store.selectedTab(), started.id);
+    EXPECT_EQ(button.text(), QStringLiteral("Open Review"));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Show Claude's review of this PR"));
+    button.click();
+    EXPECT_EQ(store.sessions().size(), 1) << "a second press opens the same review";
+    EXPECT_EQ(windows, 2);
+
+    configs.updateSlice<HarnessSettings>(QStringLiteral("acme"), [](HarnessSettings &settings) {
+        settings.otherHarnesses.append(HarnessConfig{QStringLiteral("acme/second"), std::nullopt, QStringList{}, {}});
+    });
+    const PullRequestReference other{QStringLiteral("acme"), QStringLiteral("PR_10"), 10, QStringLiteral("u"), QStringLiteral("acme/web"),
+                                     QUrl(QStringLiteral("https://github.com/acme/web/pull/10"))};
+    reviews::ReviewWithClaudeButton asking({store, configs, preferences, [&windows] { ++windows; }}, other);
+    EXPECT_TRUE(asking.isEnabled());
+    asking.click();
+    EXPECT_NE(asking.findChild<SessionLaunchSheet *>(), nullptr) << "two harnesses: the sheet asks which";
+    EXPECT_EQ(store.sessions().size(), 1) << "nothing starts before the sheet's Start Review";
+    EXPECT_EQ(windows, 2);
 }
 
 TEST(FindingCardTest, EditsDismissalsAndRestores)

@@ -33,7 +33,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
 #include <QSignalSpy>
 
 namespace {
@@ -576,6 +578,41 @@ TEST_F(TeamDataStoreSimTest, CopyingDoesNothingToTheSameRepository)
     const qsizetype loaded = m_sim.requestLog().size();
     async::runToCompletion(m_store->copyTeamData(acme, HarnessConfig{harnessRepo, u"other"_qs, std::nullopt, {}}));
     EXPECT_EQ(m_sim.requestLog().size(), loaded) << "the same repository, whatever the branch";
+}
+
+// The copy writes the current harness's team files, as last read, into the other harness in one
+// commit whose message names where they came from.
+TEST_F(TeamDataStoreSimTest, CopyingWritesTheTeamFilesIntoTheOtherHarnessNamingTheirSource)
+{
+    load();
+    const std::shared_ptr<const HarnessIndex> index = m_harness.index(acme, *m_config);
+    ASSERT_TRUE(index && index->dataFiles && !index->dataFiles->isEmpty());
+    const QString name = u"harness-copy-"_qs + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const auto made = m_sim.send("POST", u"orgs/acme/repos"_qs,
+                                 QJsonDocument(QJsonObject{{u"name"_qs, name}, {u"private"_qs, true}, {u"auto_init"_qs, true}})
+                                     .toJson(QJsonDocument::Compact),
+                                 m_token);
+    ASSERT_EQ(made.json()[u"full_name"_qs].toString(), u"acme/"_qs + name);
+    const HarnessConfig other{u"acme/"_qs + name, std::nullopt, std::nullopt, {}};
+    const QString before = headOid();
+
+    async::runToCompletion(m_store->copyTeamData(acme, other));
+
+    const auto head = m_sim.graphql(
+        u"query($owner: String!, $name: String!) { repository(owner: $owner, name: $name) { defaultBranchRef { target { oid ... on Commit { message } } } } }"_qs,
+        {{u"owner"_qs, u"acme"_qs}, {u"name"_qs, name}}, m_token);
+    const QJsonObject target = head.json()[u"data"_qs].toObject()[u"repository"_qs].toObject()[u"defaultBranchRef"_qs]
+                                   .toObject()[u"target"_qs].toObject();
+    EXPECT_EQ(target[u"message"_qs].toString(),
+              u"Dovrin: the team's settings and people's dates\n\nMoved from acme/harness, where they were kept before."_qs);
+    QStringList paths;
+    for (const HarnessDataFile &file : *index->dataFiles)
+        paths.append(file.path);
+    const QMap<QString, std::optional<QString>> copied
+        = async::runToCompletion(m_harness.fetchTexts(other.repo, target[u"oid"_qs].toString(), paths));
+    for (const HarnessDataFile &file : *index->dataFiles)
+        EXPECT_EQ(copied.value(file.path), std::optional(file.text)) << file.path.toStdString();
+    EXPECT_EQ(headOid(), before) << "the current harness is left as it was";
 }
 
 // The settings move the team's data to the target once the copy returns: a copy that cannot
