@@ -170,6 +170,7 @@ TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHisto
     auto p = page();
     EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
     EXPECT_EQ(p->placeholderTitle(), QStringLiteral("No workflow board"));
+    EXPECT_EQ(p->placeholderSymbol(), QStringLiteral("rectangle.split.3x1"));
 
     setWorkflowBoard(4);
     EXPECT_EQ(p->state(), QStringLiteral("progress"));
@@ -179,6 +180,7 @@ TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHisto
     ASSERT_TRUE(settled(*p));
     EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
     EXPECT_EQ(p->placeholderTitle(), QStringLiteral("The board matches the code"));
+    EXPECT_EQ(p->placeholderSymbol(), QStringLiteral("checkmark.seal"));
 }
 
 TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
@@ -230,6 +232,49 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     // A click on a row opens its issue.
     Q_EMIT p->list()->clicked(row.siblingAtColumn(BoardChecksModel::Title));
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
+}
+
+TEST_F(BoardHygieneViewTest, AClickOnTheTickBoxTicksAndOneOnTheReferenceOpensTheIssue)
+{
+    auto p = shownWithTwoChecks();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QModelIndex doneSection;
+    for (int row = 0; row < p->model().rowCount(); ++row)
+        if (p->model().checkAt(p->model().index(row, 0)) == IssueSignals::Flag::doneButOpen)
+            doneSection = p->model().index(row, 0);
+    ASSERT_TRUE(doneSection.isValid());
+    const QModelIndex cell = p->model().index(0, BoardChecksModel::Issue, doneSection);
+    const QRect rect = p->list()->visualRect(cell);
+    ASSERT_FALSE(rect.isEmpty());
+    // Where the style puts the box in that cell, as the list's delegate asks it.
+    QStyleOptionViewItem option;
+    option.initFrom(p->list());
+    option.rect = rect;
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = cell.data().toString();
+    option.index = cell;
+    const QRect box = p->list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, p->list());
+    ASSERT_TRUE(rect.contains(box.center()));
+
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(cell.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_TRUE(m_opened.isEmpty()) << "the box ticks, it does not open";
+
+    // The reference beside the box, and the title, open the issue and leave the box as it was.
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I1")});
+    EXPECT_EQ(cell.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    const QRect title = p->list()->visualRect(cell.siblingAtColumn(BoardChecksModel::Title));
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(m_opened, (QStringList{QStringLiteral("I1"), QStringLiteral("I1")}));
+
+    // A tick turned from the keyboard does not swallow the next click.
+    p->list()->setCurrentIndex(cell);
+    ASSERT_TRUE(p->model().setData(cell, Qt::Checked, Qt::CheckStateRole));
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(m_opened.size(), 3);
 }
 
 TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHigh)

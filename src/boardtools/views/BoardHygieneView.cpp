@@ -622,11 +622,12 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
+    m_placeholderSymbol = new kit::SymbolView(QStringLiteral("rectangle.split.3x1"), theme::color(ThemeColor::TextSecondary), 40);
     m_placeholderTitle = kit::label({}, TextStyle::Title3, ThemeColor::TextPrimary);
     m_placeholderText = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
     m_placeholderText->setWordWrap(true);
     m_placeholderText->setAlignment(Qt::AlignHCenter);
-    m_stack->addWidget(kit::centredColumn(m_stack, {m_placeholderTitle, m_placeholderText}));
+    m_stack->addWidget(kit::centredColumn(m_stack, {m_placeholderSymbol, m_placeholderTitle, m_placeholderText}));
     m_stack->addWidget(kit::centredColumn(m_stack, {new Spinner(16)}));
 
     m_list = new QTreeView(m_stack);
@@ -655,13 +656,20 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     inset->setContentsMargins(pageInset, 0, 0, 0);
     inset->addWidget(m_list);
     m_stack->addWidget(pane);
+    // The tick box and the reference share the first cell: a click on the box ticks, one on the
+    // reference opens the issue as the rest of the row does. The box turns before the click is told.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == BoardChecksModel::Issue && (m_model->flags(index) & Qt::ItemIsUserCheckable))
+        m_pressing = false;
+        if (std::exchange(m_tickedByPress, false))
             return;
         if (const IssueRecord *issue = m_model->issueAt(index); issue && m_in.openIssue)
             m_in.openIssue(*issue);
     });
-    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { updateHeaders(); });
+    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] {
+        m_tickedByPress = m_pressing;
+        updateHeaders();
+    });
 
     // The stores change in bursts and mostly while another page is in front: the checks are
     // asked for again when the page is shown.
@@ -697,6 +705,15 @@ void BoardHygieneView::showEvent(QShowEvent *event)
     }
 }
 
+bool BoardHygieneView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_pressing = true;
+        m_tickedByPress = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QString BoardHygieneView::state() const
 {
     switch (m_stack->currentIndex()) {
@@ -714,6 +731,11 @@ QString BoardHygieneView::placeholderTitle() const
     return m_stack->currentIndex() == 0 ? m_placeholderTitle->text() : QString();
 }
 
+QString BoardHygieneView::placeholderSymbol() const
+{
+    return m_stack->currentIndex() == 0 ? m_placeholderSymbol->symbol() : QString();
+}
+
 const Board *BoardHygieneView::workflowBoard() const
 {
     const std::optional<qint64> number = boardchecks::workflowBoardNumber(m_in.configs.config(m_in.org));
@@ -727,6 +749,7 @@ void BoardHygieneView::recompute()
 {
     const OrgConfig config = m_in.configs.config(m_in.org);
     if (!boardchecks::workflowBoardNumber(config)) {
+        m_placeholderSymbol->setSymbol(QStringLiteral("rectangle.split.3x1"), theme::color(ThemeColor::TextSecondary));
         m_placeholderTitle->setText(QStringLiteral("No workflow board"));
         m_placeholderText->setText(QStringLiteral("Pick the board issues move across in the org's Settings, under Issues."));
         m_stack->setCurrentIndex(0);
@@ -753,6 +776,7 @@ void BoardHygieneView::showChecks()
 {
     const boardhygiene::Checks &result = *m_checks.value();
     if (result.checks.total == 0) {
+        m_placeholderSymbol->setSymbol(QStringLiteral("checkmark.seal"), theme::color(ThemeColor::TextSecondary));
         m_placeholderTitle->setText(QStringLiteral("The board matches the code"));
         m_placeholderText->setText(QStringLiteral("No issue is out of step with its PRs or its state."));
         m_stack->setCurrentIndex(0);
