@@ -277,6 +277,25 @@ TEST_F(BoardHygieneViewTest, AClickOnTheTickBoxTicksAndOneOnTheReferenceOpensThe
     EXPECT_EQ(m_opened.size(), 3);
 }
 
+TEST_F(BoardHygieneViewTest, ALongTitleIsShownWholeAsFarAsItsColumnReaches)
+{
+    setWorkflowBoard(4);
+    IssueRecord issue = onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done"));
+    issue.title = QStringLiteral("Exporting the quarterly invoice report times out when the file is larger than ten megabytes\x1b[31m");
+    setIssues({issue});
+    auto p = page();
+    p->resize(1600, 500);
+    p->show();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    const QModelIndex title = p->model().index(0, BoardChecksModel::Title, p->model().index(0, 0));
+    const QString shown = title.data().toString();
+    EXPECT_EQ(shown, QStringLiteral("Exporting the quarterly invoice report times out when the file is larger than ten megabytes"))
+        << "whole, without the escape sequence";
+    // The column has room for all of it on a wide page.
+    EXPECT_GE(p->list()->columnWidth(BoardChecksModel::Title), p->list()->fontMetrics().horizontalAdvance(shown));
+}
+
 TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHigh)
 {
     setWorkflowBoard(4);

@@ -89,7 +89,9 @@ QStringList rowTexts(const IssueRecord &issue, const IssueSignals &signals)
                                           [](const IssueLinkedPullRequest &pull) { return pull.mergedAt.has_value(); });
         pullRequests = QStringLiteral("%1/%2 PRs merged").arg(merged).arg(issue.linkedPullRequests.size());
     }
-    return {shortRepository(issue.repo) + QLatin1Char('#') + QString::number(issue.number), kit::outsideName(issue.title),
+    // The title whole: its column takes the room the others leave, and the list cuts it to that.
+    return {shortRepository(issue.repo) + QLatin1Char('#') + QString::number(issue.number),
+            kit::outsideName(issue.title, kit::wholeName),
             signals.status ? kit::outsideName(*signals.status) : QString(),
             signals.timeInStatus ? formatDuration(*signals.timeInStatus) : QString(), pullRequests};
 }
