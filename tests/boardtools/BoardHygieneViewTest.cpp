@@ -302,9 +302,11 @@ TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHig
     // References and statuses of different lengths and letters, in two checks.
     QList<IssueRecord> issues;
     const QStringList statuses{QStringLiteral("Done"), QStringLiteral("In Review"), QStringLiteral("Waiting on the other team")};
+    const QStringList repos{QStringLiteral("acme/api"), QStringLiteral("acme/mmm-warehouse-web"), QStringLiteral("acme/payments-service"),
+                            QStringLiteral("acme/inventory-service")};
     for (int i = 1; i <= 12; ++i) {
         IssueRecord issue = onStatus(QStringLiteral("I%1").arg(i), i * 97 * (i % 3 + 1), statuses.at(i % statuses.size()));
-        issue.repo = i % 2 ? QStringLiteral("acme/api") : QStringLiteral("acme/mmm-warehouse-web");
+        issue.repo = repos.at(i % repos.size());
         issues.append(issue);
     }
     setIssues(issues);
@@ -345,6 +347,41 @@ TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHig
             EXPECT_EQ(rowHeight, height) << "every issue row is as high";
         }
     }
+
+    // Painted whole: the tick box and the cell's margins take none of the text's room, and a font
+    // the page is given later (the window's, once it is placed in one) is measured again.
+    const int fittedColumns[] = {int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
+                                 int(BoardChecksModel::PullRequests)};
+    QTreeView &list = *p->list();
+    list.setCurrentIndex({});
+    list.clearSelection();
+    const auto expectPaintedWhole = [&] {
+        const PaintRecord drawn = PaintRecorder::record(list.viewport(), QRegion(list.viewport()->rect()));
+        QStringList painted;
+        for (const DrawnText &run : drawn.texts)
+            painted.append(run.text);
+        int checked = 0;
+        for (int group = 0; group < p->model().rowCount(); ++group) {
+            const QModelIndex check = p->model().index(group, 0);
+            for (int row = 0; row < p->model().rowCount(check); ++row) {
+                for (const int column : fittedColumns) {
+                    const QModelIndex cell = p->model().index(row, column, check);
+                    const QString text = cell.data().toString();
+                    if (!text.isEmpty() && list.visualRect(cell).intersects(list.viewport()->rect())) {
+                        ++checked;
+                        EXPECT_TRUE(painted.contains(text)) << "cut: " << text.toStdString();
+                    }
+                }
+            }
+        }
+        EXPECT_GT(checked, 12);
+    };
+    expectPaintedWhole();
+    QFont larger = p->font();
+    larger.setPixelSize(QFontInfo(p->font()).pixelSize() + 5);
+    p->setFont(larger);
+    ASSERT_EQ(QFontInfo(list.font()).pixelSize(), larger.pixelSize());
+    expectPaintedWhole();
 }
 
 TEST_F(BoardHygieneViewTest, AFixRowThatWritesNothingFailsAndSaysWhy)

@@ -178,9 +178,13 @@ protected:
             if (event->type() == QEvent::Paint) {
                 m_secondary = theme::color(ThemeColor::TextSecondary);
             } else if (event->type() == QEvent::FontChange) {
-                // Kept for the font of before.
+                // Kept for the font of before: the sizes and advances too, or the columns the page
+                // fits again would be as wide as the old font's texts.
                 m_ticks.clear();
                 m_geometry.clear();
+                m_measured.clear();
+                m_advances.clear();
+                m_digitAdvances.clear();
             }
             return false;
         }
@@ -705,6 +709,15 @@ void BoardHygieneView::showEvent(QShowEvent *event)
         m_refreshed = true;
         refreshChecks();
     }
+}
+
+void BoardHygieneView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The list has had the new font by now (a font reaches the children first): its columns
+    // are fitted to its texts in it.
+    if (event->type() == QEvent::FontChange && m_stack->currentIndex() == 2)
+        fitColumns();
 }
 
 bool BoardHygieneView::eventFilter(QObject *watched, QEvent *event)
