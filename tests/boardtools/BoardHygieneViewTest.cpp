@@ -307,6 +307,12 @@ TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHig
     for (int i = 1; i <= 12; ++i) {
         IssueRecord issue = onStatus(QStringLiteral("I%1").arg(i), i * 97 * (i % 3 + 1), statuses.at(i % statuses.size()));
         issue.repo = repos.at(i % repos.size());
+        // Among the ticked ones, references whose letter pairs kern tight beside one that does not:
+        // a cell measured as the style lays its text out is narrower than its advances add up to.
+        if (i % 3 == 0)
+            issue.repo = QStringList{QStringLiteral("acme/AVAVAVAVAV"), QStringLiteral("acme/payments-service-web"),
+                                     QStringLiteral("acme/TAVATAVA"), QStringLiteral("acme/api")}
+                             .at(i / 3 - 1);
         issues.append(issue);
     }
     setIssues(issues);

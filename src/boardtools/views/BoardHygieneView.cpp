@@ -129,8 +129,17 @@ public:
         auto measured = m_measured.constFind(key);
         if (measured == m_measured.cend()) {
             const QSize full = QStyledItemDelegate::sizeHint(option, index);
-            const int text = index.column() == BoardChecksModel::Title ? full.width() : advance(cellFont(option, index.column()), index);
-            measured = m_measured.insert(key, Measured{full.width() - text, full.height()});
+            // What the cell keeps from its text, as paint() lays it out (the tick box, the margins):
+            // taken from the style's size hint less the text's advance, it came out short by what
+            // the style's shaping saved on that one text, and the widest text was then cut.
+            int besidesText = 0;
+            if (index.column() != BoardChecksModel::Title) {
+                QStyleOptionViewItem cell = option;
+                initStyleOption(&cell, index);
+                cell.rect = QRect(0, 0, full.width() + 1000, full.height());
+                besidesText = cell.rect.width() - textRoom(cell).width();
+            }
+            measured = m_measured.insert(key, Measured{besidesText, full.height()});
         }
         if (index.column() == BoardChecksModel::Title)
             return {0, measured->height};
@@ -208,6 +217,14 @@ private:
 
     static QStyle *styleOf(const QWidget *widget) { return widget ? widget->style() : QApplication::style(); }
 
+    //! Where a cell's text goes, inside the style's margins: what paint() cuts it to.
+    static QRect textRoom(const QStyleOptionViewItem &cell)
+    {
+        QStyle *style = styleOf(cell.widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+    }
+
     //! What the style lays out in a cell of this kind and size, asked once: every issue row is as
     //! high and each column as wide.
     const Geometry &geometry(const QStyleOptionViewItem &option, const QModelIndex &index, bool ticks) const
@@ -220,12 +237,11 @@ private:
         initStyleOption(&cell, index);
         const QWidget *widget = cell.widget;
         QStyle *style = styleOf(widget);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QPoint origin = option.rect.topLeft();
         Geometry made;
         if (ticks)
             made.check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, widget).translated(-origin);
-        made.text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0).translated(-origin);
+        made.text = textRoom(cell).translated(-origin);
         if (m_geometry.size() > 64)
             m_geometry.clear();
         return *m_geometry.insert(key, made);
@@ -296,8 +312,7 @@ private:
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         if (text.isEmpty())
             return;
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
+        const QRect room = textRoom(cell);
         const QColor pen = cell.palette.color(colorGroup(cell.state), cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
         drawText(*painter, cell.font, pen, room, cell.displayAlignment, cell.textElideMode, cell.fontMetrics, text);
     }
