@@ -1,6 +1,7 @@
 #include "actions/ActionsMetrics.h"
 
 #include "foundation/Memory.h"
+#include "foundation/NaturalOrder.h"
 
 #include "metrics/DurationFormat.h"
 #include "metrics/GoalEvaluation.h"
@@ -163,7 +164,9 @@ StackedRunTime StackedRunTime::of(std::span<const Value> values, Granularity gra
     for (auto it = totals.cbegin(); it != totals.cend(); ++it)
         ranked.append({it.key(), it.value()});
     std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
+        // Ties by plain text order, so a name beyond U+FFFF or an accent typed either way ranks
+        // the same on every machine.
+        return a.second != b.second ? a.second > b.second : plainTextLess(a.first, b.first);
     });
     StackedRunTime stacked;
     QSet<QString> top;

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -90,6 +91,44 @@ TEST(ActionsMetricsTest, HistogramBoundsAreIncluded)
     const QList<double> durations{60, 300, 600, 1200, 3600, 3600.5, 60.5};
     EXPECT_EQ(DurationHistogram::of(durations).counts, (std::array<qint64, 6>{1, 2, 1, 1, 1, 1}));
     EXPECT_EQ(DurationHistogram::of({}).counts, (std::array<qint64, 6>{}));
+    const QList<double> odd{std::numeric_limits<double>::quiet_NaN(), 0, -5};
+    EXPECT_EQ(DurationHistogram::of(odd).counts, (std::array<qint64, 6>{2, 0, 0, 0, 0, 1})) << "a NaN counts as longest";
+}
+
+TEST(ActionsMetricsTest, JobsGoToTheWeekTheyStartedInElseTheWeekTheyWereMade)
+{
+    const IsoCalendar &calendar = IsoCalendar::shared();
+    // Wednesday noon in the middle of a week, so the week is the same in every time zone's reading.
+    const QDateTime wednesday = at("2025-03-12T12:00:00Z");
+    const QDateTime monday = calendar.weekStart(wednesday);
+    ASSERT_EQ(monday.toTimeZone(calendar.zone).date().dayOfWeek(), Qt::Monday);
+    const auto job = [](qint64 id, std::optional<QDateTime> created, std::optional<QDateTime> started) {
+        WorkflowJob made;
+        made.id = id;
+        made.createdAt = created;
+        made.startedAt = started;
+        return made;
+    };
+    const QList<WorkflowJob> jobs{
+        job(1, wednesday.addDays(-9), wednesday),      // started this week, made the one before
+        job(2, wednesday, std::nullopt),                 // never started: the week it was made
+        job(3, std::nullopt, std::nullopt),              // neither: the week of the distant past
+        job(4, wednesday.addDays(-7), wednesday.addDays(-7)),
+        job(5, std::nullopt, wednesday.addDays(1)),
+    };
+    const QHash<QDateTime, QList<WorkflowJob>> weeks = jobsByWeek(jobs);
+    const auto ids = [&weeks](const QDateTime &key) {
+        QList<qint64> found;
+        for (const WorkflowJob &each : weeks.value(key))
+            found.append(each.id);
+        return found;
+    };
+    EXPECT_EQ(weeks.size(), 3);
+    EXPECT_EQ(ids(monday), (QList<qint64>{1, 2, 5})) << "in input order";
+    EXPECT_EQ(ids(calendar.weekStart(wednesday.addDays(-7))), (QList<qint64>{4}));
+    const QDateTime past = calendar.weekStart(QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc()));
+    EXPECT_EQ(ids(past), (QList<qint64>{3}));
+    EXPECT_TRUE(jobsByWeek({}).isEmpty());
 }
 
 TEST(ActionsMetricsTest, RatesCountOnlyPassedAndFailed)
@@ -499,6 +538,16 @@ TEST(ActionsMetricsTest, StackedRunTimeKeepsTheSevenLargestAndFoldsTheRest)
     EXPECT_FALSE(StackedRunTime::of(values, Granularity::Day, 7).series.contains(StackedRunTime::others));
     const QList<StackedRunTime::Value> tie{{day, QStringLiteral("b"), 5}, {day, QStringLiteral("a"), 5}};
     EXPECT_EQ(StackedRunTime::of(tie, Granularity::Day, 1).series, (QStringList{"a", "Others"}));
+    // Plain text order decides a tie: by scalar value (U+FF21 before U+1F680, which UTF-16 units
+    // would swap) and the same for an accent composed or typed as a letter and a mark.
+    const QString rocket = QString::fromUtf8("\xF0\x9F\x9A\x80" "ci");
+    const QString wide = QString::fromUtf8("\xEF\xBC\xA1" "pp");
+    const QList<StackedRunTime::Value> beyond{{day, rocket, 5}, {day, wide, 5}};
+    EXPECT_EQ(StackedRunTime::of(beyond, Granularity::Day, 1).series, (QStringList{wide, "Others"}));
+    const QString composed = QString::fromUtf8("\xC3\xA9" "a"); // "éa", composed
+    const QString decomposed = QString::fromUtf8("e\xCC\x81" "b"); // "éb", a letter and a mark
+    const QList<StackedRunTime::Value> accents{{day, decomposed, 5}, {day, composed, 5}};
+    EXPECT_EQ(StackedRunTime::of(accents, Granularity::Day, 1).series, (QStringList{composed, "Others"}));
     EXPECT_EQ(StackedRunTime::of({}, Granularity::Day, 7), StackedRunTime{});
 }
 

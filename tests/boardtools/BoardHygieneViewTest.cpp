@@ -170,6 +170,7 @@ TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHisto
     auto p = page();
     EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
     EXPECT_EQ(p->placeholderTitle(), QStringLiteral("No workflow board"));
+    EXPECT_EQ(p->placeholderSymbol(), QStringLiteral("rectangle.split.3x1"));
 
     setWorkflowBoard(4);
     EXPECT_EQ(p->state(), QStringLiteral("progress"));
@@ -179,6 +180,7 @@ TEST_F(BoardHygieneViewTest, SaysSoWithoutAWorkflowBoardAndWaitsForTheFirstHisto
     ASSERT_TRUE(settled(*p));
     EXPECT_EQ(p->state(), QStringLiteral("placeholder"));
     EXPECT_EQ(p->placeholderTitle(), QStringLiteral("The board matches the code"));
+    EXPECT_EQ(p->placeholderSymbol(), QStringLiteral("checkmark.seal"));
 }
 
 TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
@@ -232,15 +234,85 @@ TEST_F(BoardHygieneViewTest, SectionsTickBoxesAndFixes)
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("I2")});
 }
 
+TEST_F(BoardHygieneViewTest, AClickOnTheTickBoxTicksAndOneOnTheReferenceOpensTheIssue)
+{
+    auto p = shownWithTwoChecks();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    QModelIndex doneSection;
+    for (int row = 0; row < p->model().rowCount(); ++row)
+        if (p->model().checkAt(p->model().index(row, 0)) == IssueSignals::Flag::doneButOpen)
+            doneSection = p->model().index(row, 0);
+    ASSERT_TRUE(doneSection.isValid());
+    const QModelIndex cell = p->model().index(0, BoardChecksModel::Issue, doneSection);
+    const QRect rect = p->list()->visualRect(cell);
+    ASSERT_FALSE(rect.isEmpty());
+    // Where the style puts the box in that cell, as the list's delegate asks it.
+    QStyleOptionViewItem option;
+    option.initFrom(p->list());
+    option.rect = rect;
+    option.features = QStyleOptionViewItem::HasCheckIndicator | QStyleOptionViewItem::HasDisplay;
+    option.text = cell.data().toString();
+    option.index = cell;
+    const QRect box = p->list()->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, p->list());
+    ASSERT_TRUE(rect.contains(box.center()));
+
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_EQ(cell.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    EXPECT_TRUE(m_opened.isEmpty()) << "the box ticks, it does not open";
+
+    // The reference beside the box, and the title, open the issue and leave the box as it was.
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 4, rect.center().y()));
+    EXPECT_EQ(m_opened, QStringList{QStringLiteral("I1")});
+    EXPECT_EQ(cell.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Unchecked);
+    const QRect title = p->list()->visualRect(cell.siblingAtColumn(BoardChecksModel::Title));
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(m_opened, (QStringList{QStringLiteral("I1"), QStringLiteral("I1")}));
+
+    // A tick turned from the keyboard does not swallow the next click.
+    p->list()->setCurrentIndex(cell);
+    ASSERT_TRUE(p->model().setData(cell, Qt::Checked, Qt::CheckStateRole));
+    QTest::mouseClick(p->list()->viewport(), Qt::LeftButton, {}, title.center());
+    EXPECT_EQ(m_opened.size(), 3);
+}
+
+TEST_F(BoardHygieneViewTest, ALongTitleIsShownWholeAsFarAsItsColumnReaches)
+{
+    setWorkflowBoard(4);
+    IssueRecord issue = onStatus(QStringLiteral("I1"), 1, QStringLiteral("Done"));
+    issue.title = QStringLiteral("Exporting the quarterly invoice report times out when the file is larger than ten megabytes\x1b[31m");
+    setIssues({issue});
+    auto p = page();
+    p->resize(1600, 500);
+    p->show();
+    ASSERT_TRUE(settled(*p));
+    ASSERT_EQ(p->state(), QStringLiteral("list"));
+    const QModelIndex title = p->model().index(0, BoardChecksModel::Title, p->model().index(0, 0));
+    const QString shown = title.data().toString();
+    EXPECT_EQ(shown, QStringLiteral("Exporting the quarterly invoice report times out when the file is larger than ten megabytes"))
+        << "whole, without the escape sequence";
+    // The column has room for all of it on a wide page.
+    EXPECT_GE(p->list()->columnWidth(BoardChecksModel::Title), p->list()->fontMetrics().horizontalAdvance(shown));
+}
+
 TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHigh)
 {
     setWorkflowBoard(4);
     // References and statuses of different lengths and letters, in two checks.
     QList<IssueRecord> issues;
     const QStringList statuses{QStringLiteral("Done"), QStringLiteral("In Review"), QStringLiteral("Waiting on the other team")};
+    const QStringList repos{QStringLiteral("acme/api"), QStringLiteral("acme/mmm-warehouse-web"), QStringLiteral("acme/payments-service"),
+                            QStringLiteral("acme/inventory-service")};
     for (int i = 1; i <= 12; ++i) {
         IssueRecord issue = onStatus(QStringLiteral("I%1").arg(i), i * 97 * (i % 3 + 1), statuses.at(i % statuses.size()));
-        issue.repo = i % 2 ? QStringLiteral("acme/api") : QStringLiteral("acme/mmm-warehouse-web");
+        issue.repo = repos.at(i % repos.size());
+        // Among the ticked ones, references whose letter pairs kern tight beside one that does not:
+        // a cell measured as the style lays its text out is narrower than its advances add up to.
+        if (i % 3 == 0)
+            issue.repo = QStringList{QStringLiteral("acme/AVAVAVAVAV"), QStringLiteral("acme/payments-service-web"),
+                                     QStringLiteral("acme/TAVATAVA"), QStringLiteral("acme/api")}
+                             .at(i / 3 - 1);
         issues.append(issue);
     }
     setIssues(issues);
@@ -281,6 +353,41 @@ TEST_F(BoardHygieneViewTest, EveryColumnFitsItsWidestCellAndEveryRowIsOneLineHig
             EXPECT_EQ(rowHeight, height) << "every issue row is as high";
         }
     }
+
+    // Painted whole: the tick box and the cell's margins take none of the text's room, and a font
+    // the page is given later (the window's, once it is placed in one) is measured again.
+    const int fittedColumns[] = {int(BoardChecksModel::Issue), int(BoardChecksModel::Status), int(BoardChecksModel::TimeInStatus),
+                                 int(BoardChecksModel::PullRequests)};
+    QTreeView &list = *p->list();
+    list.setCurrentIndex({});
+    list.clearSelection();
+    const auto expectPaintedWhole = [&] {
+        const PaintRecord drawn = PaintRecorder::record(list.viewport(), QRegion(list.viewport()->rect()));
+        QStringList painted;
+        for (const DrawnText &run : drawn.texts)
+            painted.append(run.text);
+        int checked = 0;
+        for (int group = 0; group < p->model().rowCount(); ++group) {
+            const QModelIndex check = p->model().index(group, 0);
+            for (int row = 0; row < p->model().rowCount(check); ++row) {
+                for (const int column : fittedColumns) {
+                    const QModelIndex cell = p->model().index(row, column, check);
+                    const QString text = cell.data().toString();
+                    if (!text.isEmpty() && list.visualRect(cell).intersects(list.viewport()->rect())) {
+                        ++checked;
+                        EXPECT_TRUE(painted.contains(text)) << "cut: " << text.toStdString();
+                    }
+                }
+            }
+        }
+        EXPECT_GT(checked, 12);
+    };
+    expectPaintedWhole();
+    QFont larger = p->font();
+    larger.setPixelSize(QFontInfo(p->font()).pixelSize() + 5);
+    p->setFont(larger);
+    ASSERT_EQ(QFontInfo(list.font()).pixelSize(), larger.pixelSize());
+    expectPaintedWhole();
 }
 
 TEST_F(BoardHygieneViewTest, AFixRowThatWritesNothingFailsAndSaysWhy)

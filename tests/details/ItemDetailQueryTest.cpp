@@ -145,4 +145,39 @@ TEST(ItemDetailAnswers, OddShapesReadAsTheirFieldsSay)
     }
 }
 
+// A gateway failure is sent again after the client's wait; an id GitHub resolves to nothing comes
+// back as none even when GitHub names the failure beside the data; an item without a comments
+// selection has none.
+TEST(ItemDetailAnswers, RetriesAGatewayFailureAndReadsANullNodeAsNone)
+{
+    using namespace std::chrono_literals;
+    const QByteArray issue = R"({"data":{"node":{"body":"Body","updatedAt":"2024-05-02T09:00:00Z"}}})";
+    {
+        StubServer stub;
+        stub.addJson(503, R"({"message":"Unavailable"})");
+        stub.addJson(200, issue);
+        GitHubAPI api(QStringLiteral("token"));
+        api.apiRoot = stub.url();
+        async::ScopedSleepOverride sleeps;
+        const std::optional<ItemDetail> detail = async::runToCompletion(fetchItemDetail(api, QStringLiteral("I_1")));
+        ASSERT_TRUE(detail.has_value());
+        EXPECT_EQ(detail->body, QStringLiteral("Body"));
+        EXPECT_EQ(detail->commentCount, 0);
+        EXPECT_TRUE(detail->recentComments.isEmpty());
+        EXPECT_EQ(detail->headRef, std::nullopt);
+        EXPECT_EQ(detail->checks, std::nullopt);
+        EXPECT_EQ(sleeps.recorded(), (std::vector<std::chrono::milliseconds>{2s}));
+        EXPECT_EQ(stub.requests().size(), 2);
+    }
+    {
+        StubServer stub;
+        stub.addJson(200, R"({"data":{"node":null},"errors":[{"type":"NOT_FOUND","path":["node"],)"
+                          R"("message":"Could not resolve to a node with the global id of 'I_gone'"}]})");
+        GitHubAPI api(QStringLiteral("token"));
+        api.apiRoot = stub.url();
+        EXPECT_EQ(async::runToCompletion(fetchItemDetail(api, QStringLiteral("I_gone"))), std::nullopt);
+        EXPECT_EQ(stub.requests().size(), 1);
+    }
+}
+
 } // namespace

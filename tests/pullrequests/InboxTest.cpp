@@ -355,6 +355,77 @@ TEST(InboxRowsTest, ColumnSortStaysInsideSectionsAndTheFirstRowActs)
     EXPECT_EQ(model.firstOf({QStringLiteral("pr-2"), QStringLiteral("pr-9")})->id, QStringLiteral("pr-9"));
 }
 
+TEST(InboxRowsTest, AnAscendingSortPutsRowsWithoutAValueFirstAndKeepsTiesInTheirOrder)
+{
+    using C = InboxTableModel::Column;
+    using Check = ItemDetail::CheckState;
+    const auto person = [](const char *login, std::optional<QString> name) {
+        return Person{QString::fromLatin1(login), std::move(name), std::nullopt};
+    };
+    // Five rows in their default order; each column's key, and the order an ascending sort shows.
+    QList<InboxRow> rows{
+        row(QStringLiteral("a"), QStringLiteral("Item 10"), QStringLiteral("acme/web#10"), {person("zed", QStringLiteral("Bea"))}),
+        row(QStringLiteral("b"), QStringLiteral("item 9"), QStringLiteral("Plan")),
+        row(QStringLiteral("c"), QStringLiteral("Item 9"), QStringLiteral("acme/api#3"), {person("carl", QString())}),
+        row(QStringLiteral("d"), QStringLiteral("Apple"), QStringLiteral("acme/api#3"), {person("al", std::nullopt)}),
+        row(QStringLiteral("e"), QStringLiteral("Item 10"), QStringLiteral("acme/docs#1")),
+    };
+    rows[0].checks = Check::Success;
+    rows[1].checks = std::nullopt;
+    rows[2].checks = Check::Pending;
+    rows[3].checks = Check::Error;
+    rows[4].checks = Check::Failure;
+    rows[0].since = now;
+    rows[2].since = now.addDays(-3);
+    rows[3].since = now.addDays(-3);
+    rows[4].since = now.addDays(-1);
+    rows[0].size = std::pair<qint64, qint64>{10, 5};
+    rows[2].size = std::pair<qint64, qint64>{0, 0};
+    rows[3].size = std::pair<qint64, qint64>{3, 1};
+    rows[4].size = std::pair<qint64, qint64>{4, 0};
+    struct Case
+    {
+        C column;
+        QStringList ascending;
+        QStringList descending;
+    };
+    const Case cases[] = {
+        // Digits by value; texts that differ in case alone keep their default order.
+        {C::Title, {"d", "b", "c", "a", "e"}, {"a", "e", "b", "c", "d"}},
+        // "Plan" has no "#": the whole of it is the repository text.
+        {C::Repository, {"c", "d", "e", "b", "a"}, {"a", "b", "e", "c", "d"}},
+        {C::Number, {"b", "e", "c", "d", "a"}, {"a", "c", "d", "e", "b"}},
+        // No people first; a person's name, else (missing or empty) the login, in lower case.
+        {C::Who, {"b", "e", "d", "a", "c"}, {"c", "a", "d", "b", "e"}},
+        // Failed (an error too), pending, passed, none.
+        {C::Checks, {"d", "e", "c", "a", "b"}, {"b", "a", "c", "d", "e"}},
+        {C::Since, {"b", "c", "d", "e", "a"}, {"a", "e", "c", "d", "b"}},
+        {C::Size, {"b", "c", "d", "e", "a"}, {"a", "d", "e", "c", "b"}},
+    };
+    const auto shownIds = [](const InboxTableModel &model) {
+        QStringList ids;
+        for (const InboxRow &each : model.sections()[0].rows)
+            ids.append(each.id);
+        return ids;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(InboxTableModel::header(c.column).toStdString());
+        InboxTableModel model;
+        model.setSections({{InboxSection::Issues, rows}, {InboxSection::Plans, {rows[1]}}}, now);
+        model.sort(int(c.column), Qt::AscendingOrder);
+        EXPECT_EQ(shownIds(model), c.ascending);
+        ASSERT_EQ(model.sections().size(), 2) << "the sections and their rows stay where they are";
+        EXPECT_EQ(model.sections()[1].rows.size(), 1);
+        model.sort(int(c.column), Qt::DescendingOrder);
+        EXPECT_EQ(shownIds(model), c.descending) << "ties keep their default order both ways";
+    }
+    // The Claude column does not sort: the rows stay in their default order.
+    InboxTableModel model;
+    model.setSections({{InboxSection::Issues, rows}}, now);
+    model.sort(int(C::Claude), Qt::AscendingOrder);
+    EXPECT_EQ(shownIds(model), (QStringList{"a", "b", "c", "d", "e"}));
+}
+
 TEST(InboxListsTest, OpenedIssuesNewestFirstNotAssignedNotClosed)
 {
     IssueRecord mine = issue(QStringLiteral("I1"), {});

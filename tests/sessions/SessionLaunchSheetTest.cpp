@@ -204,6 +204,38 @@ TEST_F(SessionLaunchSheetTest, OneHarnessHasNoPickerAndStartsWithTheRepositorysD
     EXPECT_FALSE(sheet->isVisible());
 }
 
+TEST_F(SessionLaunchSheetTest, ARowsTitleAndDetailTurnItsTickAsTheBoxDoes)
+{
+    const auto sheet = make({main});
+    PromptPickerSections *pickers = sheet->pickers();
+    ASSERT_EQ(pickers->promptBoxes().size(), 2);
+    QCheckBox *second = pickers->promptBoxes()[1];
+    ASSERT_FALSE(second->isChecked());
+    auto *title = second->parentWidget()->findChild<QLabel *>(QStringLiteral("rowTitle"));
+    ASSERT_NE(title, nullptr);
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_TRUE(second->isChecked());
+    EXPECT_TRUE(sheet->choice().prompts.contains(QStringLiteral("prompts/b.md")));
+    QTest::mouseClick(title, Qt::LeftButton);
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_FALSE(sheet->choice().prompts.contains(QStringLiteral("prompts/b.md")));
+    // Another mouse button leaves it as it was.
+    QTest::mouseClick(title, Qt::RightButton);
+    EXPECT_FALSE(second->isChecked());
+
+    // A skill row's name too; its help is the skill's path.
+    ASSERT_FALSE(pickers->skillBoxes().isEmpty());
+    QCheckBox *skill = pickers->skillBoxes()[0];
+    const bool was = skill->isChecked();
+    QWidget *row = skill->parentWidget();
+    EXPECT_EQ(row->toolTip(), skill->objectName());
+    QLabel *label = row->findChild<QLabel *>(QStringLiteral("rowTitle"));
+    ASSERT_NE(label, nullptr);
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_NE(skill->isChecked(), was);
+    EXPECT_EQ(sheet->choice().skills.contains(skill->objectName()), !was);
+}
+
 TEST_F(SessionLaunchSheetTest, PickingAnotherHarnessSwitchesTheFooterAndTheDefaults)
 {
     const auto sheet = make({main, other, HarnessConfig{QStringLiteral("acme/other"), QStringLiteral("dev"), std::nullopt, {}}});

@@ -89,7 +89,9 @@ QStringList rowTexts(const IssueRecord &issue, const IssueSignals &signals)
                                           [](const IssueLinkedPullRequest &pull) { return pull.mergedAt.has_value(); });
         pullRequests = QStringLiteral("%1/%2 PRs merged").arg(merged).arg(issue.linkedPullRequests.size());
     }
-    return {shortRepository(issue.repo) + QLatin1Char('#') + QString::number(issue.number), kit::outsideName(issue.title),
+    // The title whole: its column takes the room the others leave, and the list cuts it to that.
+    return {shortRepository(issue.repo) + QLatin1Char('#') + QString::number(issue.number),
+            kit::outsideName(issue.title, kit::wholeName),
             signals.status ? kit::outsideName(*signals.status) : QString(),
             signals.timeInStatus ? formatDuration(*signals.timeInStatus) : QString(), pullRequests};
 }
@@ -127,8 +129,17 @@ public:
         auto measured = m_measured.constFind(key);
         if (measured == m_measured.cend()) {
             const QSize full = QStyledItemDelegate::sizeHint(option, index);
-            const int text = index.column() == BoardChecksModel::Title ? full.width() : advance(cellFont(option, index.column()), index);
-            measured = m_measured.insert(key, Measured{full.width() - text, full.height()});
+            // What the cell keeps from its text, as paint() lays it out (the tick box, the margins):
+            // taken from the style's size hint less the text's advance, it came out short by what
+            // the style's shaping saved on that one text, and the widest text was then cut.
+            int besidesText = 0;
+            if (index.column() != BoardChecksModel::Title) {
+                QStyleOptionViewItem cell = option;
+                initStyleOption(&cell, index);
+                cell.rect = QRect(0, 0, full.width() + 1000, full.height());
+                besidesText = cell.rect.width() - textRoom(cell).width();
+            }
+            measured = m_measured.insert(key, Measured{besidesText, full.height()});
         }
         if (index.column() == BoardChecksModel::Title)
             return {0, measured->height};
@@ -176,9 +187,13 @@ protected:
             if (event->type() == QEvent::Paint) {
                 m_secondary = theme::color(ThemeColor::TextSecondary);
             } else if (event->type() == QEvent::FontChange) {
-                // Kept for the font of before.
+                // Kept for the font of before: the sizes and advances too, or the columns the page
+                // fits again would be as wide as the old font's texts.
                 m_ticks.clear();
                 m_geometry.clear();
+                m_measured.clear();
+                m_advances.clear();
+                m_digitAdvances.clear();
             }
             return false;
         }
@@ -202,6 +217,14 @@ private:
 
     static QStyle *styleOf(const QWidget *widget) { return widget ? widget->style() : QApplication::style(); }
 
+    //! Where a cell's text goes, inside the style's margins: what paint() cuts it to.
+    static QRect textRoom(const QStyleOptionViewItem &cell)
+    {
+        QStyle *style = styleOf(cell.widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget).adjusted(margin, 0, -margin, 0);
+    }
+
     //! What the style lays out in a cell of this kind and size, asked once: every issue row is as
     //! high and each column as wide.
     const Geometry &geometry(const QStyleOptionViewItem &option, const QModelIndex &index, bool ticks) const
@@ -214,12 +237,11 @@ private:
         initStyleOption(&cell, index);
         const QWidget *widget = cell.widget;
         QStyle *style = styleOf(widget);
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
         const QPoint origin = option.rect.topLeft();
         Geometry made;
         if (ticks)
             made.check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, widget).translated(-origin);
-        made.text = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0).translated(-origin);
+        made.text = textRoom(cell).translated(-origin);
         if (m_geometry.size() > 64)
             m_geometry.clear();
         return *m_geometry.insert(key, made);
@@ -290,8 +312,7 @@ private:
         style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
         if (text.isEmpty())
             return;
-        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, widget).adjusted(margin, 0, -margin, 0);
+        const QRect room = textRoom(cell);
         const QColor pen = cell.palette.color(colorGroup(cell.state), cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text);
         drawText(*painter, cell.font, pen, room, cell.displayAlignment, cell.textElideMode, cell.fontMetrics, text);
     }
@@ -622,11 +643,12 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
 
+    m_placeholderSymbol = new kit::SymbolView(QStringLiteral("rectangle.split.3x1"), theme::color(ThemeColor::TextSecondary), 40);
     m_placeholderTitle = kit::label({}, TextStyle::Title3, ThemeColor::TextPrimary);
     m_placeholderText = kit::label({}, TextStyle::Body, ThemeColor::TextSecondary);
     m_placeholderText->setWordWrap(true);
     m_placeholderText->setAlignment(Qt::AlignHCenter);
-    m_stack->addWidget(kit::centredColumn(m_stack, {m_placeholderTitle, m_placeholderText}));
+    m_stack->addWidget(kit::centredColumn(m_stack, {m_placeholderSymbol, m_placeholderTitle, m_placeholderText}));
     m_stack->addWidget(kit::centredColumn(m_stack, {new Spinner(16)}));
 
     m_list = new QTreeView(m_stack);
@@ -655,13 +677,20 @@ BoardHygieneView::BoardHygieneView(Inputs inputs, QWidget *parent)
     inset->setContentsMargins(pageInset, 0, 0, 0);
     inset->addWidget(m_list);
     m_stack->addWidget(pane);
+    // The tick box and the reference share the first cell: a click on the box ticks, one on the
+    // reference opens the issue as the rest of the row does. The box turns before the click is told.
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QTreeView::clicked, this, [this](const QModelIndex &index) {
-        if (index.column() == BoardChecksModel::Issue && (m_model->flags(index) & Qt::ItemIsUserCheckable))
+        m_pressing = false;
+        if (std::exchange(m_tickedByPress, false))
             return;
         if (const IssueRecord *issue = m_model->issueAt(index); issue && m_in.openIssue)
             m_in.openIssue(*issue);
     });
-    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] { updateHeaders(); });
+    connect(m_model, &BoardChecksModel::tickedChanged, this, [this] {
+        m_tickedByPress = m_pressing;
+        updateHeaders();
+    });
 
     // The stores change in bursts and mostly while another page is in front: the checks are
     // asked for again when the page is shown.
@@ -697,6 +726,24 @@ void BoardHygieneView::showEvent(QShowEvent *event)
     }
 }
 
+void BoardHygieneView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The list has had the new font by now (a font reaches the children first): its columns
+    // are fitted to its texts in it.
+    if (event->type() == QEvent::FontChange && m_stack->currentIndex() == 2)
+        fitColumns();
+}
+
+bool BoardHygieneView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress) {
+        m_pressing = true;
+        m_tickedByPress = false;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QString BoardHygieneView::state() const
 {
     switch (m_stack->currentIndex()) {
@@ -714,6 +761,11 @@ QString BoardHygieneView::placeholderTitle() const
     return m_stack->currentIndex() == 0 ? m_placeholderTitle->text() : QString();
 }
 
+QString BoardHygieneView::placeholderSymbol() const
+{
+    return m_stack->currentIndex() == 0 ? m_placeholderSymbol->symbol() : QString();
+}
+
 const Board *BoardHygieneView::workflowBoard() const
 {
     const std::optional<qint64> number = boardchecks::workflowBoardNumber(m_in.configs.config(m_in.org));
@@ -727,6 +779,7 @@ void BoardHygieneView::recompute()
 {
     const OrgConfig config = m_in.configs.config(m_in.org);
     if (!boardchecks::workflowBoardNumber(config)) {
+        m_placeholderSymbol->setSymbol(QStringLiteral("rectangle.split.3x1"), theme::color(ThemeColor::TextSecondary));
         m_placeholderTitle->setText(QStringLiteral("No workflow board"));
         m_placeholderText->setText(QStringLiteral("Pick the board issues move across in the org's Settings, under Issues."));
         m_stack->setCurrentIndex(0);
@@ -753,6 +806,7 @@ void BoardHygieneView::showChecks()
 {
     const boardhygiene::Checks &result = *m_checks.value();
     if (result.checks.total == 0) {
+        m_placeholderSymbol->setSymbol(QStringLiteral("checkmark.seal"), theme::color(ThemeColor::TextSecondary));
         m_placeholderTitle->setText(QStringLiteral("The board matches the code"));
         m_placeholderText->setText(QStringLiteral("No issue is out of step with its PRs or its state."));
         m_stack->setCurrentIndex(0);

@@ -26,6 +26,10 @@ class QTreeView;
 class Shell;
 struct Board;
 
+namespace kit {
+class SymbolView;
+}
+
 //! The checks as a two-level list: a row per check that has issues, its issues beneath it.
 class BoardChecksModel final : public QAbstractItemModel
 {
@@ -129,6 +133,8 @@ public:
     //! "placeholder", "progress" or "list": what the page shows.
     QString state() const;
     QString placeholderTitle() const;
+    //! The symbol over the placeholder's title; empty when the page shows no placeholder.
+    QString placeholderSymbol() const;
     BoardChecksModel &model() const { return *m_model; }
     QTreeView *list() const { return m_list; }
     //! The header of a check's section: its title line, explanation and fix button.
@@ -152,6 +158,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void recompute();
@@ -165,6 +173,7 @@ private:
     Inputs m_in;
     BoardChecksModel *m_model;
     QStackedWidget *m_stack;
+    kit::SymbolView *m_placeholderSymbol = nullptr;
     QLabel *m_placeholderTitle = nullptr;
     QLabel *m_placeholderText = nullptr;
     QTreeView *m_list = nullptr;
@@ -179,6 +188,10 @@ private:
     QPointer<BulkWriteSheet> m_sheet;
     quint64 m_refresh = 0;
     bool m_refreshed = false;
+    //! A press on the list is under way, and whether its release turned a tick box: that click
+    //! ticks, it does not open the issue.
+    bool m_pressing = false;
+    bool m_tickedByPress = false;
     boardhygiene::ChecksFunction m_computeChecks;
     async::LatestResult<boardhygiene::ChecksKey, boardhygiene::Checks> m_checks;
 };

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QToolButton>
@@ -70,9 +71,33 @@ QString preview(const HarnessPromptLibrary &library, const PromptChoice &choice,
 
 namespace {
 
+// A tick with its title and detail beside it: the texts are the tick's label, so a click on them
+// turns it as a click on the box does.
+class ToggleRow final : public QWidget
+{
+public:
+    ToggleRow(QCheckBox *box, QWidget *parent)
+        : QWidget(parent)
+        , m_box(box)
+    {
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_box->isEnabled())
+            m_box->click();
+        event->accept();
+    }
+
+private:
+    QCheckBox *m_box;
+};
+
 QWidget *titledRow(QCheckBox *box, const QString &title, const QString &detail, int detailLines, QWidget *parent)
 {
-    auto *row = new QWidget(parent);
+    auto *row = new ToggleRow(box, parent);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->addWidget(box, 0, Qt::AlignTop);
