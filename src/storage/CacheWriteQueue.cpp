@@ -127,6 +127,10 @@ void CacheWriteQueue::finished(const QString &key, quint64 serial, const Outcome
     if (found->dirty) {
         found->scheduled = true;
         QMetaObject::invokeMethod(this, [this, key] { start(key); }, Qt::QueuedConnection);
+    } else if (outcome.kind == Outcome::Kind::Failed) {
+        // Still out of date: written with the next change, or as the queue goes. Not again at
+        // once, which on a full disk would only fail again and again.
+        found->dirty = true;
     } else {
         m_writes.erase(found);
     }

@@ -19,7 +19,8 @@
 //! starts one write of the latest state, with at most one under way per file and one more after
 //! it. dropAll() (a clear) drops the writes still waiting and waits for the one under way, so no
 //! file comes back after its folder has gone. A write that fails is logged and kept as the key's
-//! error until a later one succeeds.
+//! error until a later one succeeds; the file stays out of date, and is written with the key's
+//! next change or, failing that, as the queue goes.
 //!
 //! Owned by its store, declared after what the jobs read, so it goes first. Main thread only.
 class CacheWriteQueue final : public QObject

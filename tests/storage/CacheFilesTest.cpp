@@ -152,6 +152,23 @@ TEST_F(CacheWriteQueueTest, AFailureIsKeptUntilAWriteSucceedsAndPendingWritesHap
     EXPECT_EQ(written.last(), QByteArray("g")) << "written as the queue goes";
 }
 
+TEST_F(CacheWriteQueueTest, AFailedWriteWithNoLaterChangeIsWrittenAsTheQueueGoes)
+{
+    auto queue = makeQueue();
+    failing = true;
+    values.insert(QStringLiteral("acme"), "kept");
+    queue->markChanged(QStringLiteral("acme"));
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    ASSERT_EQ(queue->error(QStringLiteral("acme")), QStringLiteral("The disk is full."));
+    EXPECT_FALSE(queue->isWriting(QStringLiteral("acme"))) << "not tried again and again while the disk is full";
+    EXPECT_TRUE(written.isEmpty());
+
+    // Room again, and nothing changed since: the state that could not be written is not lost.
+    failing = false;
+    queue.reset();
+    EXPECT_EQ(written, (QList<QByteArray>{QByteArray("kept")}));
+}
+
 TEST(SharedCacheReadsTest, ReadsOfOneKeyUnderWayAreShared)
 {
     QObject owner;
