@@ -186,23 +186,27 @@ void SessionStore::pollRemote(const CodeSession &session)
     auto work = [](SessionStore *store, QUuid id, QString pollScript, QStringList sshArguments,
                    TranscriptReader before) -> QCoro::Task<> {
         const async::Guard guard(store);
-        std::optional<claude::ProcessResult> result;
+        // The output is kept as bytes: the reader's offset counts the transcript's bytes, and a
+        // round trip through text would count a byte that is not UTF-8 as three.
+        std::optional<claude::RawProcessResult> result;
         try {
-            auto running = claude::execute(pollScript, sshArguments, CancellationToken(), remotePollTimeout);
+            auto running = claude::executeCommand(claude::remoteCommand(sshArguments),
+                                                  claude::childEnvironment(QProcessEnvironment::systemEnvironment()),
+                                                  pollScript.toUtf8(), CancellationToken(), remotePollTimeout);
             result = co_await std::move(running);
         } catch (...) {
             result.reset();
         }
         if (!guard.ownerAlive())
             co_return;
-        if (!result || result->status != 0 || result->timedOut) {
+        if (!result || !result->started || result->status != 0 || result->timedOut) {
             store->m_running->readingRemote.remove(id);
             co_return;
         }
         // The new transcript bytes are taken in on a worker, by a copy of the reader.
         QFuture<std::pair<sessions::RemoteReading, TranscriptReader>> parsing =
             QtConcurrent::run([output = result->output, reader = std::move(before)]() mutable {
-                sessions::RemoteReading reading = sessions::readRemotePoll(output.toUtf8());
+                sessions::RemoteReading reading = sessions::readRemotePoll(output);
                 if (reading.transcript)
                     reader.read(*reading.transcript);
                 return std::pair<sessions::RemoteReading, TranscriptReader>(std::move(reading), std::move(reader));

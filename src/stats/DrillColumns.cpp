@@ -62,8 +62,11 @@ public:
         if (!index.data(DrillRowsModel::BelowRole).toStringList().isEmpty())
             row.lines = {QString()};
         // The person's current work is a link to their own column.
-        if (index.data(DrillRowsModel::LinkRole).toBool())
+        if (index.data(DrillRowsModel::LinkRole).toBool()) {
+            // A link: its symbol in the link's colour with its words.
             row.symbol = QStringLiteral("person.crop.rectangle.stack");
+            row.symbolColor = theme::color(ThemeColor::Accent);
+        }
         return row;
     }
 

@@ -561,3 +561,38 @@ TEST_F(SessionRunningTest, ANeedsYouReadOnATickWaitsForTheTranscriptSoTheNotific
     EXPECT_EQ(posted[1].title, QStringLiteral("Your turn"));
     EXPECT_EQ(posted[1].body, QString(180, u'x'));
 }
+
+TEST_F(SessionRunningTest, AServerTranscriptIsFollowedByItsBytesEvenWhereTheyAreNotText)
+{
+    // An ssh that runs the poll here, in the test's home folder.
+    const QString ssh = home.path() + QStringLiteral("/bin/ssh");
+    files::makeFolder(home.path() + QStringLiteral("/bin"));
+    files::writeAtomically(ssh, "#!/bin/bash\nexec /bin/bash -s\n");
+    QFile::setPermissions(ssh, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    CodeSession s = session(5);
+    s.connect = ssh + QStringLiteral(" box");
+    store->addSession(s);
+    store->ensureTerminal(s);
+    const QString transcript = home.path() + QStringLiteral("/.claude/projects/-work/") + s.id.toString(QUuid::WithoutBraces).toLower()
+        + QStringLiteral(".jsonl");
+    // A byte that is no UTF-8 inside a line, then a line after it.
+    QByteArray first = lines::reply("10:00:00", QStringLiteral("First reply"));
+    first.replace("First reply", "First \xff reply");
+    files::makeFolder(QFileInfo(transcript).path());
+    files::writeAtomically(transcript, first + lines::reply("10:00:05", QStringLiteral("Second reply")));
+    const auto lastReply = [&] { return store->transcripts().value(s.id).lastReply.value_or(QString()); };
+    ASSERT_TRUE(waitUntil([&] {
+        store->poll();
+        return lastReply() == QStringLiteral("Second reply");
+    })) << lastReply().toStdString();
+
+    // The next poll starts right after the bytes read, so the line added now is read whole.
+    QFile file(transcript);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(lines::reply("10:01:00", QStringLiteral("Third reply")));
+    file.close();
+    ASSERT_TRUE(waitUntil([&] {
+        store->poll();
+        return lastReply() == QStringLiteral("Third reply");
+    })) << lastReply().toStdString();
+}
