@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -30,6 +31,8 @@ CacheWriteQueue::CacheWriteQueue(Writer writer, JobFor jobFor, Category category
     , m_jobFor(std::move(jobFor))
     , m_category(category)
 {
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &CacheWriteQueue::retryFailed);
 }
 
 CacheWriteQueue::~CacheWriteQueue()
@@ -118,19 +121,48 @@ void CacheWriteQueue::finished(const QString &key, quint64 serial, const Outcome
     if (found == m_writes.end() || found->serial != serial)
         return; // a clear took it over
     found->running.reset();
+    found->failed = outcome.kind == Outcome::Kind::Failed;
     if (outcome.kind == Outcome::Kind::Written) {
+        m_failuresInARow = 0;
         setError(key, std::nullopt);
     } else if (outcome.kind == Outcome::Kind::Failed) {
-        qCWarning(m_category) << "The cache of" << key << "could not be written:" << outcome.sentence;
+        // Said once per reason, not at every retry of a disk that stays full.
+        if (error(key) != outcome.sentence)
+            qCWarning(m_category) << "The cache of" << key << "could not be written:" << outcome.sentence;
         setError(key, outcome.sentence);
+        // The file still holds an older state (or none): it stays out of date, to be written when
+        // the disk takes it again, by a retry, a later change or the queue's end.
+        found->dirty = true;
+        ++m_failuresInARow;
     }
-    if (found->dirty) {
+    if (found->dirty && !found->failed) {
         found->scheduled = true;
         QMetaObject::invokeMethod(this, [this, key] { start(key); }, Qt::QueuedConnection);
+    } else if (found->failed) {
+        if (!m_retry.isActive())
+            m_retry.start(retryPause());
     } else {
         m_writes.erase(found);
     }
     Q_EMIT writeEnded(key);
+}
+
+std::chrono::milliseconds CacheWriteQueue::retryPause() const
+{
+    using namespace std::chrono;
+    const int doublings = std::clamp(m_failuresInARow - 1, 0, 4);
+    return std::min<milliseconds>(minutes(1) * (1 << doublings), minutes(15));
+}
+
+void CacheWriteQueue::retryFailed()
+{
+    m_retry.stop();
+    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
+        if (!it->failed || it->scheduled || it->running)
+            continue;
+        it->scheduled = true;
+        QMetaObject::invokeMethod(this, [this, key = it.key()] { start(key); }, Qt::QueuedConnection);
+    }
 }
 
 CacheWriteQueue::Outcome CacheWriteQueue::write(const Job &job, const Writer &writer,
@@ -167,6 +199,8 @@ QCoro::Task<> CacheWriteQueue::written(QString key)
 void CacheWriteQueue::dropAll()
 {
     ++*m_generation;
+    m_retry.stop();
+    m_failuresInARow = 0;
     QHash<QString, Writes> writes = std::exchange(m_writes, {});
     for (Writes &write : writes) {
         if (write.running)

@@ -6,10 +6,12 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +21,8 @@
 //! starts one write of the latest state, with at most one under way per file and one more after
 //! it. dropAll() (a clear) drops the writes still waiting and waits for the one under way, so no
 //! file comes back after its folder has gone. A write that fails is logged and kept as the key's
-//! error until a later one succeeds.
+//! error until a later one succeeds; its file stays out of date, so it is tried again after a
+//! pause (longer after each failure in a row) and once more as the queue goes.
 //!
 //! Owned by its store, declared after what the jobs read, so it goes first. Main thread only.
 class CacheWriteQueue final : public QObject
@@ -57,6 +60,15 @@ public:
     //! Drops the writes still waiting, waits for the one under way and forgets the errors.
     void dropAll();
 
+    //! Starts again, at once, the writes that failed and have not been tried since; what the
+    //! pause after a failure ends in.
+    void retryFailed();
+    //! Whether a failed write waits for its retry.
+    bool hasRetryPending() const { return m_retry.isActive(); }
+    //! The pause before the next retry: a minute after the first failure in a row, doubled after
+    //! each further one, at most a quarter of an hour.
+    std::chrono::milliseconds retryPause() const;
+
 Q_SIGNALS:
     //! A write of the key's file ended (an empty key: every write was dropped).
     void writeEnded(const QString &key);
@@ -73,6 +85,8 @@ private:
     {
         bool scheduled = false;
         bool dirty = false;
+        //! The last write failed: the file is out of date until a retry or a later change writes it.
+        bool failed = false;
         std::optional<QFuture<Outcome>> running;
         //! Tells the end of the write under way from that of one a clear dropped.
         quint64 serial = 0;
@@ -90,6 +104,9 @@ private:
     QHash<QString, Writes> m_writes;
     QHash<QString, QString> m_errors;
     quint64 m_serial = 0;
+    //! Failures in a row since the last write that succeeded; sets the retry's pause.
+    int m_failuresInARow = 0;
+    QTimer m_retry;
     // Advanced by dropAll(): a write queued before it is dropped on its worker.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
 };

@@ -58,6 +58,17 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    //! A queue whose first write of "acme" (the value "1") failed for a full disk.
+    std::unique_ptr<CacheWriteQueue> queueWithAFailedWrite()
+    {
+        auto queue = makeQueue();
+        failing = true;
+        values.insert(QStringLiteral("acme"), "1");
+        queue->markChanged(QStringLiteral("acme"));
+        async::runToCompletion(queue->written(QStringLiteral("acme")));
+        return queue;
+    }
+
     QHash<QString, QByteArray> values;
     QMutex writing;
     QList<QByteArray> written;
@@ -135,11 +146,7 @@ TEST_F(CacheWriteQueueTest, AClearDropsWhatWaitsAndWaitsForWhatRuns)
 
 TEST_F(CacheWriteQueueTest, AFailureIsKeptUntilAWriteSucceedsAndPendingWritesHappenAtTheEnd)
 {
-    auto queue = makeQueue();
-    failing = true;
-    values.insert(QStringLiteral("acme"), "1");
-    queue->markChanged(QStringLiteral("acme"));
-    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    auto queue = queueWithAFailedWrite();
     EXPECT_EQ(queue->error(QStringLiteral("acme")), QStringLiteral("The disk is full."));
     failing = false;
     queue->markChanged(QStringLiteral("acme"));
@@ -150,6 +157,58 @@ TEST_F(CacheWriteQueueTest, AFailureIsKeptUntilAWriteSucceedsAndPendingWritesHap
     queue->markChanged(QStringLiteral("globex"));
     queue.reset();
     EXPECT_EQ(written.last(), QByteArray("g")) << "written as the queue goes";
+}
+
+// A write that failed leaves its file out of date even when nothing changes after it: it is tried
+// again after a pause that grows while the failures go on, and a last time as the queue goes.
+TEST_F(CacheWriteQueueTest, AFailedWriteIsTriedAgainAfterAPauseWithoutAnotherChange)
+{
+    using namespace std::chrono;
+    auto queue = queueWithAFailedWrite();
+    ASSERT_TRUE(queue->error(QStringLiteral("acme")).has_value());
+    EXPECT_TRUE(queue->hasRetryPending());
+    EXPECT_EQ(queue->retryPause(), minutes(1));
+
+    // Still full at the retry: the next pause is longer.
+    queue->retryFailed();
+    EXPECT_TRUE(queue->isWriting(QStringLiteral("acme")));
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    EXPECT_TRUE(queue->hasRetryPending());
+    EXPECT_EQ(queue->retryPause(), minutes(2));
+    EXPECT_TRUE(written.isEmpty());
+
+    failing = false;
+    queue->retryFailed();
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    EXPECT_EQ(written, QList<QByteArray>{"1"});
+    EXPECT_EQ(queue->error(QStringLiteral("acme")), std::nullopt);
+    EXPECT_FALSE(queue->hasRetryPending());
+    EXPECT_EQ(queue->retryPause(), minutes(1));
+
+    // Nothing is left to retry once written.
+    queue->retryFailed();
+    EXPECT_FALSE(queue->isWriting(QStringLiteral("acme")));
+}
+
+TEST_F(CacheWriteQueueTest, AFailedWriteIsWrittenAsTheQueueGoesAndAClearForgetsIt)
+{
+    auto queue = queueWithAFailedWrite();
+    ASSERT_TRUE(queue->error(QStringLiteral("acme")).has_value());
+    failing = false;
+    values.insert(QStringLiteral("acme"), "2");
+    queue.reset();
+    EXPECT_EQ(written, QList<QByteArray>{"2"}) << "the latest state, written as the queue goes";
+
+    written.clear();
+    queue = queueWithAFailedWrite();
+    ASSERT_TRUE(queue->hasRetryPending());
+    queue->dropAll();
+    EXPECT_FALSE(queue->hasRetryPending());
+    EXPECT_EQ(queue->error(QStringLiteral("acme")), std::nullopt);
+    failing = false;
+    queue->retryFailed();
+    queue.reset();
+    EXPECT_TRUE(written.isEmpty()) << "a cleared cache is not written back";
 }
 
 TEST(SharedCacheReadsTest, ReadsOfOneKeyUnderWayAreShared)
