@@ -408,6 +408,186 @@ TEST_F(ActionsSimTest, ARunThatIsGoneIsSkippedAndTheRestOfItsBatchIsKept)
     EXPECT_TRUE(reader.history(QStringLiteral("acme"))->jobs.contains(runs[0].id)) << "saved at its end";
 }
 
+// Completed runs of the synced history whose jobs are not held yet, at most `count`, after the
+// first `skip` of them.
+QList<WorkflowRun> pendingRuns(const ActionsHistory &history, qsizetype count, qsizetype skip = 0)
+{
+    QList<WorkflowRun> runs;
+    for (const WorkflowRun &r : history.runs) {
+        if (!r.isCompleted() || history.hasFinalJobs(r))
+            continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
+        if (runs.size() == count)
+            break;
+        runs.append(r);
+    }
+    return runs;
+}
+
+qsizetype jobRequestsSince(const GitHubSim &sim, qsizetype from)
+{
+    const QList<QJsonObject> log = sim.requestLog();
+    return std::count_if(log.cbegin() + from, log.cend(), [](const QJsonObject &entry) {
+        return entry.value(QStringLiteral("path")).toString().endsWith(u"/jobs");
+    });
+}
+
+// The budget is looked at before a batch: at 299 or less with its reset ahead the fetch stops with
+// the notice and sends nothing; above 299, or once the reset has passed, the batch goes.
+TEST_F(ActionsSimTest, TheRESTBudgetIsCheckedBeforeABatchAtItsEdges)
+{
+    sync(30, true);
+    struct Case
+    {
+        const char *name;
+        qint64 remaining;
+        bool resetPassed;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"299 left, reset ahead", 299, false, false},
+        {"300 left", 300, false, true},
+        {"299 left, reset passed", 299, true, true},
+        {"none left, reset passed", 0, true, true},
+    };
+    qsizetype used = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+        ASSERT_NE(history, nullptr);
+        // One request for the reading, then the runs the fetch is given.
+        const QList<WorkflowRun> runs = pendingRuns(*history, 26, used);
+        used += runs.size();
+        ASSERT_EQ(runs.size(), 26);
+        m_store.setClock([this] { return m_now; });
+        // Whatever this reading request spends, the simulator's hour is left at the case's number
+        // only after it: set one more, and the request takes it.
+        ASSERT_TRUE(m_sim.addFault({{QStringLiteral("remaining"), c.remaining + 1},
+                                    {QStringLiteral("resource"), QStringLiteral("rest")}}));
+        async::runToCompletion(actionsrequests::fetchRunJobs(*m_auth.api(), runs[0].repo, runs[0].id));
+        ASSERT_TRUE(m_auth.restRateLimit().has_value());
+        ASSERT_EQ(m_auth.restRateLimit()->remaining, c.remaining);
+        const QDateTime resetAt = m_auth.restRateLimit()->resetAt;
+        ASSERT_GT(resetAt, m_now) << "the simulator's reset is ahead of its clock";
+        if (c.resetPassed)
+            m_store.setClock([resetAt] { return resetAt.addSecs(1); });
+        // Back to a full hour, so the requests of the batch are answered; the store still holds
+        // the reading above until a reply tells it otherwise.
+        ASSERT_TRUE(m_sim.addFault({{QStringLiteral("remaining"), 5000}, {QStringLiteral("resource"), QStringLiteral("rest")}}));
+
+        const QList<WorkflowRun> given = runs.mid(1);
+        const QString key = QStringLiteral("budget-") + QString::number(used);
+        const qsizetype logged = m_sim.requestLog().size();
+        async::runToCompletion(m_store.fetchJobs(QStringLiteral("acme"), given, key));
+        history = m_store.history(QStringLiteral("acme"));
+        qsizetype held = 0;
+        for (const WorkflowRun &r : given)
+            held += history->jobs.contains(r.id) ? 1 : 0;
+        EXPECT_FALSE(m_store.isLoadingJobs(key));
+        EXPECT_EQ(m_store.jobProgress(key), std::nullopt);
+        if (c.fetched) {
+            EXPECT_EQ(held, given.size());
+            EXPECT_EQ(jobRequestsSince(m_sim, logged), given.size());
+            EXPECT_EQ(m_store.jobNotice(key), std::nullopt);
+        } else {
+            EXPECT_EQ(held, 0);
+            EXPECT_EQ(jobRequestsSince(m_sim, logged), 0) << "nothing is sent";
+            EXPECT_EQ(m_store.jobNotice(key),
+                      QStringLiteral("Stopped at 0 of 25 runs to save the GitHub API budget; the rest are fetched after it "
+                                     "resets at ")
+                          + dates::shortTime(resetAt.toLocalTime().time()) + u'.');
+        }
+    }
+}
+
+// 41 pending runs go as a batch of 40 and one of 1, the progress telling each.
+TEST_F(ActionsSimTest, FortyOneRunsAreFetchedInBatchesOfFortyAndOne)
+{
+    sync(30, true);
+    const QList<WorkflowRun> runs = pendingRuns(*m_store.history(QStringLiteral("acme")), 41);
+    ASSERT_EQ(runs.size(), 41);
+    const QString key = QStringLiteral("forty-one");
+    QList<std::optional<ActionsStore::JobProgress>> told;
+    QObject::connect(&m_store, &ActionsStore::jobsStateChanged, &m_store, [&](const QString &changed) {
+        if (changed == key)
+            told.append(m_store.jobProgress(key));
+    });
+    const qsizetype logged = m_sim.requestLog().size();
+    async::runToCompletion(m_store.fetchJobs(QStringLiteral("acme"), runs, key));
+    using P = ActionsStore::JobProgress;
+    EXPECT_EQ(told, (QList<std::optional<P>>{P{0, 41}, P{40, 41}, P{41, 41}, std::nullopt}));
+    EXPECT_EQ(jobRequestsSince(m_sim, logged), 41);
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    for (const WorkflowRun &r : runs)
+        EXPECT_EQ(history->jobsAttempt.value(r.id), r.attempt) << r.id;
+}
+
+// A request that fails in the third batch drops that batch and ends the fetch with its sentence;
+// the two batches before it stay, in memory and in the cache file.
+TEST_F(ActionsSimTest, AFailureInTheThirdBatchKeepsTheFirstTwo)
+{
+    sync(60, true);
+    const QList<WorkflowRun> runs = pendingRuns(*m_store.history(QStringLiteral("acme")), 100);
+    ASSERT_EQ(runs.size(), 100) << "three batches";
+    const WorkflowRun &failing = runs[85];
+    ASSERT_TRUE(m_sim.addFault({{QStringLiteral("status"), 500},
+                                {QStringLiteral("count"), 1},
+                                {QStringLiteral("path"), QStringLiteral("/repos/") + failing.repo + QStringLiteral("/actions/runs/")
+                                                             + QString::number(failing.id) + QStringLiteral("/jobs")}}));
+    const QString key = QStringLiteral("three-batches");
+    async::runToCompletion(m_store.fetchJobs(QStringLiteral("acme"), runs, key));
+    EXPECT_FALSE(m_store.isLoadingJobs(key));
+    EXPECT_EQ(m_store.jobProgress(key), std::nullopt);
+    const std::optional<QString> error = m_store.error(QStringLiteral("acme"));
+    ASSERT_TRUE(error.has_value());
+    EXPECT_TRUE(error->contains(u"500")) << error->toStdString();
+
+    const ActionsHistory *history = m_store.history(QStringLiteral("acme"));
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        EXPECT_EQ(history->jobs.contains(runs[i].id), i < 80) << "run " << i;
+
+    async::runToCompletion(m_store.written(QStringLiteral("acme")));
+    ActionsStore reader{m_auth, m_activity, m_preferences, m_folder.path()};
+    reader.load(QStringLiteral("acme"));
+    ASSERT_NE(reader.history(QStringLiteral("acme")), nullptr);
+    EXPECT_TRUE(reader.history(QStringLiteral("acme"))->jobs.contains(runs[0].id));
+    EXPECT_TRUE(reader.history(QStringLiteral("acme"))->jobs.contains(runs[79].id));
+    EXPECT_FALSE(reader.history(QStringLiteral("acme"))->jobs.contains(runs[80].id));
+}
+
+// Jobs that may still change are fetched every time: a run still going (no attempt is noted for
+// it), and a finished run re-run since its jobs were fetched.
+TEST_F(ActionsSimTest, JobsThatMayStillChangeAreFetchedAgain)
+{
+    sync(30, true);
+    const QList<WorkflowRun> runs = pendingRuns(*m_store.history(QStringLiteral("acme")), 2);
+    ASSERT_EQ(runs.size(), 2);
+    WorkflowRun going = runs[0];
+    going.status = QStringLiteral("in_progress");
+    going.conclusion.reset();
+    for (int time = 0; time < 2; ++time) {
+        const qsizetype logged = m_sim.requestLog().size();
+        async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), going));
+        EXPECT_EQ(jobRequestsSince(m_sim, logged), 1);
+        EXPECT_TRUE(m_store.history(QStringLiteral("acme"))->jobs.contains(going.id));
+        EXPECT_FALSE(m_store.history(QStringLiteral("acme"))->jobsAttempt.contains(going.id));
+    }
+
+    WorkflowRun rerun = runs[1];
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), rerun));
+    qsizetype logged = m_sim.requestLog().size();
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), rerun));
+    EXPECT_EQ(jobRequestsSince(m_sim, logged), 0) << "final for its attempt";
+    ++rerun.attempt;
+    logged = m_sim.requestLog().size();
+    async::runToCompletion(m_store.loadRunJobs(QStringLiteral("acme"), rerun));
+    EXPECT_EQ(jobRequestsSince(m_sim, logged), 1);
+    EXPECT_EQ(m_store.history(QStringLiteral("acme"))->jobsAttempt.value(rerun.id), rerun.attempt);
+}
+
 TEST_F(ActionsSimTest, ClearingDropsASyncUnderWayAndDeletesTheFolder)
 {
     sync(15, true);

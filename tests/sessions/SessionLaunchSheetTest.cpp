@@ -258,6 +258,36 @@ TEST_F(SessionLaunchSheetTest, PickingAnotherHarnessSwitchesTheFooterAndTheDefau
     EXPECT_EQ(empty->harnessFooter()->text(), QStringLiteral("The harness for its repo."));
 }
 
+// A harness whose library has fewer sections gives their room back, and the first one's takes it
+// again: the sheet follows the content of the harness picked, not that of the last one.
+TEST_F(SessionLaunchSheetTest, PickingAHarnessFitsTheSheetToItsLibrary)
+{
+    const HarnessConfig unindexed{QStringLiteral("acme/unknown"), std::nullopt, std::nullopt, {}};
+    const auto sheet = make({main, unindexed});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    QCoreApplication::processEvents();
+    const int withLibrary = sheet->height();
+    ASSERT_NE(sheet->pickers()->promptsSection(), nullptr);
+
+    sheet->pickHarness(unindexed.repo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->pickers()->promptsSection(), nullptr) << "no index, no prompts";
+    EXPECT_LT(sheet->height(), withLibrary) << "the prompts' and skills' room is given back";
+    EXPECT_GE(sheet->height(), 360);
+
+    sheet->pickHarness(main.repo);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->height(), withLibrary);
+}
+
+// As the other sheets' cancel buttons: the word alone, whatever icons the style gives its own.
+TEST_F(SessionLaunchSheetTest, CancelIsTheWordAlone)
+{
+    const auto sheet = make({main});
+    EXPECT_EQ(sheet->cancelButton()->text(), QStringLiteral("Cancel"));
+    EXPECT_TRUE(sheet->cancelButton()->icon().isNull());
+}
+
 TEST_F(SessionLaunchSheetTest, OnAServerTheHarnessNeedsItsCheckoutPathThere)
 {
     const auto sheet = make({main, other});

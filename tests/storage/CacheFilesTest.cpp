@@ -187,6 +187,31 @@ TEST_F(CacheWriteQueueTest, AQueueGoingWritesWhatFailedWithoutAChangeSince)
     EXPECT_EQ(written, QList<QByteArray>{QByteArray("1")});
 }
 
+TEST_F(CacheWriteQueueTest, AClearForgetsAFailedWriteSoNeitherATryNorTheQueueGoingWritesItBack)
+{
+    const std::chrono::milliseconds before = WriteRetry::firstDelay();
+    WriteRetry::setFirstDelay(std::chrono::milliseconds(1));
+    auto queue = makeQueue();
+    failing = true;
+    values.insert(QStringLiteral("acme"), "1");
+    queue->markChanged(QStringLiteral("acme"));
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
+    ASSERT_TRUE(queue->error(QStringLiteral("acme")).has_value());
+    queue->dropAll();
+    EXPECT_EQ(queue->error(QStringLiteral("acme")), std::nullopt);
+    failing = false;
+    // Longer than the try would have waited; a timer of its own wakes the loop meanwhile.
+    QTimer later;
+    bool over = false;
+    later.singleShot(20, [&over] { over = true; });
+    while (!over)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_FALSE(queue->isWriting(QStringLiteral("acme")));
+    queue.reset();
+    EXPECT_TRUE(written.isEmpty()) << "a cleared cache is not written back";
+    WriteRetry::setFirstDelay(before);
+}
+
 TEST(WriteRetryTest, EachTryWaitsTwiceAsLongUpToSixteenTimesTheFirstAndASuccessStartsOver)
 {
     QObject owner;

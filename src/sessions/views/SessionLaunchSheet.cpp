@@ -81,9 +81,7 @@ SessionLaunchSheet::SessionLaunchSheet(SessionStore &store, Setup setup, QWidget
     column->addWidget(m_pickers);
     // The preview opened grows the sheet into the room the screen has, rather than scrolling; it
     // is measured once its layout has taken the change in.
-    connect(m_pickers, &PromptPickerSections::previewToggled, this, [this] {
-        QTimer::singleShot(0, this, [this] { screenfit::fitToBody(this, m_body); });
-    });
+    connect(m_pickers, &PromptPickerSections::previewToggled, this, &SessionLaunchSheet::fitSoon);
     if (m_setup.extra) {
         m_setup.extra->setParent(page);
         column->addWidget(m_setup.extra);
@@ -91,7 +89,8 @@ SessionLaunchSheet::SessionLaunchSheet(SessionStore &store, Setup setup, QWidget
     column->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    // Worded as the other sheets' cancel buttons are, without the style's icon.
+    m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_start = buttons->addButton(m_setup.startTitle, QDialogButtonBox::AcceptRole);
     m_start->setObjectName(QStringLiteral("start"));
@@ -104,8 +103,10 @@ SessionLaunchSheet::SessionLaunchSheet(SessionStore &store, Setup setup, QWidget
     // ticks as the user left them.
     if (HarnessStore *harness = m_store.harness())
         connect(harness, &HarnessStore::indexChanged, this, [this](const QString &org, const QString &repo) {
-            if (org == m_setup.org && repo == currentHarness().repo)
+            if (org == m_setup.org && repo == currentHarness().repo) {
                 refresh();
+                fitSoon();
+            }
         });
     connect(&m_store.preferences(), &Preferences::changed, this, &SessionLaunchSheet::refresh);
     m_choice = library().defaultChoice(m_setup.use, m_setup.repos);
@@ -134,6 +135,14 @@ void SessionLaunchSheet::pickHarness(const QString &repo)
         }
     m_choice = library().defaultChoice(m_setup.use, m_setup.repos);
     refresh();
+    // Another harness's library has other sections: the sheet takes their height, not the last one's.
+    fitSoon();
+}
+
+void SessionLaunchSheet::fitSoon()
+{
+    // Measured once the layouts have taken the change in, on the next turn of the event loop.
+    QTimer::singleShot(0, this, [this] { screenfit::fitToBody(this, m_body); });
 }
 
 void SessionLaunchSheet::refresh()

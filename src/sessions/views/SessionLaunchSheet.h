@@ -66,6 +66,8 @@ protected:
 private:
     HarnessPromptLibrary library() const;
     void refresh();
+    //! Fits the sheet's height to its content once the layouts have taken a change in.
+    void fitSoon();
     void startPressed();
 
     SessionStore &m_store;
