@@ -228,16 +228,37 @@ double threadSeconds();
 //! The processor time of each chip's menu opened: made as it opens, laid out and first drawn.
 std::vector<double> g_openCpu;
 
+//! The page's quick chips, found as the page walk finds them (asking the page would make their menus).
+QList<QToolButton *> chips(Shown &shown)
+{
+    QList<QToolButton *> found;
+    for (QToolButton *button : shown.page->findChildren<QToolButton *>())
+        if (kit::isFilterChip(button))
+            found.append(button);
+    return found;
+}
+
+//! Notes a widget's paint.
+class PaintSeen final : public QObject
+{
+public:
+    explicit PaintSeen(QWidget *widget) { widget->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
 //! Opens the menu of the chip at `at` as a click does, without the click's nested event loop, and
 //! runs what that posted (the menu's first paint).
 QMenu *opened(Shown &shown, qsizetype at)
 {
-    // Found as the page walk finds them: asking the page for its chips would make their menus first.
-    QList<QToolButton *> chips;
-    for (QToolButton *button : shown.page->findChildren<QToolButton *>())
-        if (kit::isFilterChip(button))
-            chips.append(button);
-    QToolButton *chip = chips.at(at);
+    QToolButton *chip = chips(shown).at(at);
     QMenu *menu = chip->menu();
     const double start = threadSeconds();
     menu->popup(chip->mapToGlobal(QPoint(0, chip->height())));
@@ -428,11 +449,7 @@ void chipPickAsTheWalkPicks(benchmark::State &state, const FieldView &view, qsiz
     for (auto _ : state) {
         QString text;
         for (const bool tick : {true, false}) {
-            QList<QToolButton *> chips;
-            for (QToolButton *found : shown.page->findChildren<QToolButton *>())
-                if (kit::isFilterChip(found))
-                    chips.append(found);
-            QToolButton *button = chips.value(chip);
+            QToolButton *button = chips(shown).value(chip);
             if (!button) {
                 state.SkipWithError("no such chip");
                 return;
@@ -519,11 +536,77 @@ void BM_ChipPickGridAsTheWalkPicks(benchmark::State &state)
     chipPickAsTheWalkPicks(state, gridView, 1, "Field view grid, a Repository chip's entry picked as the walk picks it");
 }
 
+//! A chip's menu opened once the page has been still a moment after a pick and its undo (which
+//! leave every chip's menu to be made again), as a user comes back to a chip: the click's turn as
+//! the click runs it (the menu shown, laid out and first drawn), median, and the longest turn of
+//! the pause before it, in which the page may make the menus ahead. Main thread's processor time.
+void BM_ChipMenuOpenedAfterAPause(benchmark::State &state)
+{
+    Shown shown(boardView);
+    const qsizetype chip = state.range(0);
+    std::vector<double> opens;
+    std::vector<double> pause;
+    loopturns::Watch watch([](QObject *, QEvent *) { return false; });
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    for (auto _ : state) {
+        for (const bool tick : {true, false}) {
+            // The page's own accessor makes the menu, for the pick; the pick makes them stale again.
+            QMenu *picked = shown.page->quickChips().at(chip)->menu();
+            QAction *entry = nullptr;
+            for (QAction *action : picked->actions())
+                if (action->isCheckable() && action->isChecked() != tick) {
+                    entry = action;
+                    break;
+                }
+            if (!entry) {
+                state.SkipWithError(tick ? "no value to tick" : "the ticked value is gone");
+                return;
+            }
+            entry->trigger();
+            runFor(50);
+            watch.others = &pause;
+            runFor(400);
+            watch.others = nullptr;
+            QToolButton *button = chips(shown).at(chip);
+            QMenu *menu = button->menu();
+            PaintSeen painted(menu);
+            const double start = threadSeconds();
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+            // Up to its first paint, which a window made ahead is given with its exposure.
+            for (int turn = 0; turn < 50 && !painted.seen; ++turn) {
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            }
+            opens.push_back(threadSeconds() - start);
+            if (!painted.seen) {
+                state.SkipWithError("the menu did not paint");
+                return;
+            }
+            menu->hide();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    std::vector<double> sorted = opens;
+    std::sort(sorted.begin(), sorted.end());
+    const double worstPause = pause.empty() ? 0 : *std::max_element(pause.begin(), pause.end());
+    state.counters["open cpu median ms"] = sorted.empty() ? 0 : 1000.0 * sorted.at(sorted.size() / 2);
+    state.counters["worst turn of the pause cpu ms"] = 1000.0 * worstPause;
+    std::printf("Field view board, chip %lld's menu opened after a pause: median %.2f ms; worst turn of the pause %.2f ms "
+                "(main thread's processor time)\n",
+                static_cast<long long>(chip), sorted.empty() ? 0.0 : 1000.0 * sorted.at(sorted.size() / 2), 1000.0 * worstPause);
+}
+
 BENCHMARK(BM_ChipPickGrid)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoard)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoardAnotherValueEachRound)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ChipPickBoardAsTheWalkPicks)->Unit(benchmark::kMillisecond)->Iterations(8);
 BENCHMARK(BM_ChipPickGridAsTheWalkPicks)->Unit(benchmark::kMillisecond)->Iterations(8);
+// 0: Assignee (200 people), 1: Repository.
+BENCHMARK(BM_ChipMenuOpenedAfterAPause)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace
 

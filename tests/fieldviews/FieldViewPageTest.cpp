@@ -437,6 +437,15 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    //! Issues 1 amy's, 2 and 3 bob's, 4 nobody's; 1 and 2 "bug", 3 "ui", 4 "Docs".
+    void assignedAndLabelledIssues()
+    {
+        setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("amy")}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I2"), 2, 2, {QStringLiteral("bob")}, {QStringLiteral("bug")}),
+                   record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("ui")}),
+                   record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("Docs")})});
+    }
+
     //! Labelled issues: 1 and 2 "bug", 3 "ui", 4 both, 5 none.
     void labelledIssues()
     {
@@ -1155,10 +1164,7 @@ TEST(FieldViewFilters, TogglingEditsTheKeysFirstFilterAndDropsItWhenEmpty)
 TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgnoreTheSearch)
 {
     FieldView view = storeView({FieldKey::of(Case::label)});
-    setIssues({record(QStringLiteral("I1"), 1, 1, {QStringLiteral("amy")}, {QStringLiteral("bug")}),
-               record(QStringLiteral("I2"), 2, 2, {QStringLiteral("bob")}, {QStringLiteral("bug")}),
-               record(QStringLiteral("I3"), 3, 3, {QStringLiteral("bob")}, {QStringLiteral("ui")}),
-               record(QStringLiteral("I4"), 4, 4, {}, {QStringLiteral("Docs")})});
+    assignedAndLabelledIssues();
     auto p = page(view.id);
     ASSERT_EQ(p->quickChips().size(), 4);
     QToolButton *labelChip = p->quickChips().at(3);
@@ -1182,6 +1188,52 @@ TEST_F(FieldViewPageTest, QuickChipsCountOverTheViewWithoutTheirOwnFilterAndIgno
     EXPECT_TRUE(p->clearAllButton()->isVisibleTo(p.get()));
     p->clearAllButton()->click();
     EXPECT_TRUE(stored(view.id)->filters.isEmpty());
+}
+
+TEST_F(FieldViewPageTest, ChipMenusAreMadeOnceTheShownPageIsStillAndAgainAfterAChange)
+{
+    FieldView view = storeView({FieldKey::of(Case::label)});
+    assignedAndLabelledIssues();
+    auto p = page(view.id);
+    // Found as a click finds them: the page's accessor would make every menu itself.
+    const auto chipMenu = [&p](qsizetype at) -> QMenu * {
+        QList<QToolButton *> chips;
+        for (QToolButton *button : p->findChildren<QToolButton *>())
+            if (kit::isFilterChip(button))
+                chips.append(button);
+        return at < chips.size() ? chips.at(at)->menu() : nullptr;
+    };
+    // The menus are made in turns of their own once the page has been still: the loop runs until
+    // the menu reads `texts`, which it must come to.
+    const auto expectMade = [&chipMenu](qsizetype at, const QStringList &texts) {
+        const bool came = QTest::qWaitFor([&] { return actionTexts(chipMenu(at)) == texts; });
+        EXPECT_TRUE(came) << "chip " << at;
+        EXPECT_EQ(actionTexts(chipMenu(at)), texts) << "chip " << at;
+    };
+    p->show();
+    ASSERT_NE(chipMenu(3), nullptr);
+    expectMade(3, QStringList{"bug (2)", "Docs (1)", "ui (1)"});
+    expectMade(0, QStringList{"bob (2)", "amy (1)", "No value (1)"});
+    EXPECT_TRUE(chipMenu(0)->testAttribute(Qt::WA_WState_Created)) << "its window is made with it";
+    EXPECT_FALSE(chipMenu(0)->isVisible()) << "made, not shown";
+
+    // A pick leaves the menus stale: they are made again, unopened, with the pick's counts.
+    chipMenu(3)->actions().at(0)->trigger(); // bug
+    pickLands();
+    expectMade(0, QStringList{"amy (1)", "bob (1)"});
+    expectMade(3, QStringList{"bug (2)", "Docs (1)", "ui (1)", "Clear"});
+
+    // A change while the page is hidden is made into its menus once it is shown again.
+    p->hide();
+    ASSERT_FALSE(chipMenu(3)->actions().isEmpty());
+    QAction *clear = chipMenu(3)->actions().constLast();
+    ASSERT_EQ(clear->text(), QStringLiteral("Clear"));
+    clear->trigger();
+    pickLands();
+    EXPECT_TRUE(stored(view.id)->filters.isEmpty());
+    p->show();
+    expectMade(0, QStringList{"bob (2)", "amy (1)", "No value (1)"});
+    expectMade(3, QStringList{"bug (2)", "Docs (1)", "ui (1)"});
 }
 
 TEST_F(FieldViewPageTest, TheFilterBarIsInTheCalloutSizeAndAnOtherFiltersChipInTheCaptionSize)

@@ -94,6 +94,8 @@ FieldViewPage::FieldViewPage(Inputs inputs, QWidget *parent)
     m_storePickSoon.setInterval(0);
     connect(&m_storePickSoon, &QTimer::timeout, this, &FieldViewPage::storePick);
     connect(&m_searchSoon, &QTimer::timeout, this, [this] { render(Redraw::search); });
+    m_chipMenusSoon.setSingleShot(true);
+    connect(&m_chipMenusSoon, &QTimer::timeout, this, &FieldViewPage::prepareChipMenu);
 
     // 0: the view is gone, or the views it was among did not read.
     auto *missingTitle = kit::label(QStringLiteral("No such view"), TextStyle::Title3);
@@ -1062,6 +1064,9 @@ void FieldViewPage::writeSheetClosed()
 void FieldViewPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Menus left stale while the page was hidden are made once it has been on screen a moment.
+    if (m_staleChipMenus.contains(true))
+        m_chipMenusSoon.start(chipMenusQuiet);
     if (m_started || !m_view)
         return;
     m_started = true;

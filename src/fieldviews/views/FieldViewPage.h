@@ -272,6 +272,7 @@ private:
     void rebuildFilterBar();
     //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
     void fillChipMenu(qsizetype at);
+    void prepareChipMenu();
     //! The quick chips' texts, help and colour for `view`.
     void setChipTexts(const FieldView &view);
     //! The chip menu's "Clear" at its end, which drops the key's filter.
@@ -319,6 +320,12 @@ private:
     QTimer m_searchKeysSoon;
     //! A letter typed over a board on screen: the board follows in the next turn.
     QTimer m_searchSoon;
+    //! Once the page has been still a moment, the quick chips' menus a change left stale are made
+    //! and laid out, one a turn, so that a click on a chip only shows its menu.
+    QTimer m_chipMenusSoon;
+    //! How long the page is to be still, in ms, before the chips' menus are made: past the turns
+    //! that draw and store a pick, and a run of keys or picks.
+    static constexpr int chipMenusQuiet = 150;
     //! Set from a key's edit of the search until the change it makes arrives.
     bool m_searchTyped = false;
     std::optional<KeptSelection> m_kept;

@@ -228,6 +228,7 @@ void FieldViewPage::rebuildFilterBar()
     }
     setChipTexts(view);
     m_staleChipMenus = QList<bool>(keys.size(), true);
+    m_chipMenusSoon.start(chipMenusQuiet);
 
     const QList<FieldFilter> others = fieldviewpage::otherFilters(view);
     if (m_otherChipsDrawn != others) {
@@ -373,6 +374,26 @@ void FieldViewPage::fillChipMenu(qsizetype at)
     }
     if (!selected.isEmpty())
         addChipClear(menu, key);
+}
+
+void FieldViewPage::prepareChipMenu()
+{
+    // A hidden page makes them when shown again; a menu opened meanwhile was made as it opened.
+    if (!isVisible())
+        return;
+    const qsizetype at = m_staleChipMenus.indexOf(true);
+    if (at < 0 || at >= m_quickChips.size())
+        return;
+    fillChipMenu(at);
+    // With 200 people the Assignee menu holds 200 entries: measuring them and making the menu's
+    // window were most of a click's turn. Done here, the click finds both made, and Qt measures
+    // again only what a later change touches.
+    QMenu *menu = m_quickChips.at(at)->menu();
+    menu->ensurePolished();
+    menu->sizeHint();
+    menu->winId();
+    if (m_staleChipMenus.contains(true))
+        m_chipMenusSoon.start(0);
 }
 
 void FieldViewPage::addChipClear(QMenu *menu, const FieldKey &key)
