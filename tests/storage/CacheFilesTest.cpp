@@ -201,9 +201,8 @@ TEST_F(CacheWriteQueueTest, AClearForgetsAFailedWriteSoNeitherATryNorTheQueueGoi
     EXPECT_EQ(queue->error(QStringLiteral("acme")), std::nullopt);
     failing = false;
     // Longer than the try would have waited; a timer of its own wakes the loop meanwhile.
-    QTimer later;
     bool over = false;
-    later.singleShot(20, [&over] { over = true; });
+    QTimer::singleShot(20, [&over] { over = true; });
     while (!over)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_FALSE(queue->isWriting(QStringLiteral("acme")));
