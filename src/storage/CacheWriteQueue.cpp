@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFutureWatcher>
 #include <QMetaObject>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
@@ -30,21 +29,7 @@ CacheWriteQueue::CacheWriteQueue(Writer writer, JobFor jobFor, Category category
     , m_writer(std::move(writer))
     , m_jobFor(std::move(jobFor))
     , m_category(category)
-    , m_retry(new QTimer(this))
 {
-    m_retry->setSingleShot(true);
-    m_retry->setInterval(retryAfter);
-    connect(m_retry, &QTimer::timeout, this, &CacheWriteQueue::retryFailed);
-}
-
-void CacheWriteQueue::retryFailed()
-{
-    for (auto it = m_writes.begin(); it != m_writes.end(); ++it) {
-        if (!it->failed || it->scheduled || it->running)
-            continue;
-        it->scheduled = true;
-        QMetaObject::invokeMethod(this, [this, key = it.key()] { start(key); }, Qt::QueuedConnection);
-    }
 }
 
 CacheWriteQueue::~CacheWriteQueue()
@@ -109,7 +94,6 @@ void CacheWriteQueue::start(const QString &key)
         return; // dropped meanwhile
     found->scheduled = false;
     found->dirty = false;
-    found->failed = false;
     std::optional<Job> job = m_jobFor(key);
     if (!job) {
         m_writes.erase(found);
@@ -143,12 +127,6 @@ void CacheWriteQueue::finished(const QString &key, quint64 serial, const Outcome
     if (found->dirty) {
         found->scheduled = true;
         QMetaObject::invokeMethod(this, [this, key] { start(key); }, Qt::QueuedConnection);
-    } else if (outcome.kind == Outcome::Kind::Failed) {
-        // What the disk refused is still to be written: tried again a while later, without waiting
-        // for another change, and at the latest as the queue goes.
-        found->dirty = true;
-        found->failed = true;
-        m_retry->start();
     } else {
         m_writes.erase(found);
     }

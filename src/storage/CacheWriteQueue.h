@@ -10,19 +10,16 @@
 #include <QCoro/QCoroTask>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QTimer;
 
 //! The writes of a store's cache files, one file per key (an organisation's login), off the main
 //! thread and coalesced: a change marks the file out of date, and the next turn of the event loop
 //! starts one write of the latest state, with at most one under way per file and one more after
 //! it. dropAll() (a clear) drops the writes still waiting and waits for the one under way, so no
 //! file comes back after its folder has gone. A write that fails is logged and kept as the key's
-//! error until a later one succeeds; it is tried again retryAfter later, and as the queue goes.
+//! error until a later one succeeds.
 //!
 //! Owned by its store, declared after what the jobs read, so it goes first. Main thread only.
 class CacheWriteQueue final : public QObject
@@ -59,10 +56,6 @@ public:
     std::optional<QString> error(const QString &key) const;
     //! Drops the writes still waiting, waits for the one under way and forgets the errors.
     void dropAll();
-    //! How long after a failed write it is tried again: a full disk often has room again soon.
-    static constexpr std::chrono::seconds retryAfter{30};
-    //! Writes again every file whose last write failed and that no change has queued since.
-    void retryFailed();
 
 Q_SIGNALS:
     //! A write of the key's file ended (an empty key: every write was dropped).
@@ -80,8 +73,6 @@ private:
     {
         bool scheduled = false;
         bool dirty = false;
-        //! The last write failed; nothing newer is queued.
-        bool failed = false;
         std::optional<QFuture<Outcome>> running;
         //! Tells the end of the write under way from that of one a clear dropped.
         quint64 serial = 0;
@@ -101,5 +92,4 @@ private:
     quint64 m_serial = 0;
     // Advanced by dropAll(): a write queued before it is dropped on its worker.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
-    QTimer *m_retry = nullptr;
 };

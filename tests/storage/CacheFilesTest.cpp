@@ -58,15 +58,6 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    //! Gives "acme" the value "1" and returns once the disk has refused its write.
-    void failFirstWrite(CacheWriteQueue &queue)
-    {
-        failing = true;
-        values.insert(QStringLiteral("acme"), "1");
-        queue.markChanged(QStringLiteral("acme"));
-        async::runToCompletion(queue.written(QStringLiteral("acme")));
-    }
-
     QHash<QString, QByteArray> values;
     QMutex writing;
     QList<QByteArray> written;
@@ -145,7 +136,10 @@ TEST_F(CacheWriteQueueTest, AClearDropsWhatWaitsAndWaitsForWhatRuns)
 TEST_F(CacheWriteQueueTest, AFailureIsKeptUntilAWriteSucceedsAndPendingWritesHappenAtTheEnd)
 {
     auto queue = makeQueue();
-    failFirstWrite(*queue);
+    failing = true;
+    values.insert(QStringLiteral("acme"), "1");
+    queue->markChanged(QStringLiteral("acme"));
+    async::runToCompletion(queue->written(QStringLiteral("acme")));
     EXPECT_EQ(queue->error(QStringLiteral("acme")), QStringLiteral("The disk is full."));
     failing = false;
     queue->markChanged(QStringLiteral("acme"));
@@ -156,43 +150,6 @@ TEST_F(CacheWriteQueueTest, AFailureIsKeptUntilAWriteSucceedsAndPendingWritesHap
     queue->markChanged(QStringLiteral("globex"));
     queue.reset();
     EXPECT_EQ(written.last(), QByteArray("g")) << "written as the queue goes";
-}
-
-TEST_F(CacheWriteQueueTest, AFailedWriteIsTriedAgainWithoutAnotherChange)
-{
-    auto queue = makeQueue();
-    failFirstWrite(*queue);
-    ASSERT_EQ(queue->error(QStringLiteral("acme")), QStringLiteral("The disk is full."));
-    EXPECT_FALSE(queue->isWriting(QStringLiteral("acme"))) << "a wait for the failed write has ended";
-
-    // Still no room: the retry fails and the error stays.
-    queue->retryFailed();
-    EXPECT_TRUE(queue->isWriting(QStringLiteral("acme")));
-    async::runToCompletion(queue->written(QStringLiteral("acme")));
-    EXPECT_EQ(queue->error(QStringLiteral("acme")), QStringLiteral("The disk is full."));
-    EXPECT_TRUE(written.isEmpty());
-
-    // Room again: the retry writes the latest state and clears the error; nothing is left to retry.
-    failing = false;
-    values.insert(QStringLiteral("acme"), "2");
-    queue->retryFailed();
-    async::runToCompletion(queue->written(QStringLiteral("acme")));
-    EXPECT_EQ(written, QList<QByteArray>{"2"});
-    EXPECT_EQ(queue->error(QStringLiteral("acme")), std::nullopt);
-    queue->retryFailed();
-    EXPECT_FALSE(queue->isWriting(QStringLiteral("acme")));
-    queue.reset();
-    EXPECT_EQ(written, QList<QByteArray>{"2"}) << "a written file is not written again as the queue goes";
-}
-
-TEST_F(CacheWriteQueueTest, AFailedWriteIsTriedOnceMoreAsTheQueueGoes)
-{
-    auto queue = makeQueue();
-    failFirstWrite(*queue);
-    ASSERT_TRUE(queue->error(QStringLiteral("acme")));
-    failing = false;
-    queue.reset();
-    EXPECT_EQ(written, QList<QByteArray>{"1"});
 }
 
 TEST(SharedCacheReadsTest, ReadsOfOneKeyUnderWayAreShared)
