@@ -159,8 +159,11 @@ HarnessEditorSheet::HarnessEditorSheet(HarnessStore &store, QString org, Harness
 {
     m_commit = new QPushButton(QStringLiteral("Commit to Harness"), this);
     m_commit->setDefault(true);
-    if (deletable)
+    if (deletable) {
         m_delete = new QPushButton(QStringLiteral("Delete"), this);
+        // Destructive: in red, as the program's other buttons that remove something.
+        kit::setTextColor(m_delete, ThemeColor::Red);
+    }
     m_error = kit::label(QString(), TextStyle::Callout, ThemeColor::Red, this)->wrapping();
     m_error->hide();
 }
@@ -184,7 +187,10 @@ void HarnessEditorSheet::finish(QLayout *form)
         toolbar->addWidget(m_delete);
         connect(m_delete, &QPushButton::clicked, this, [this] {
             const bool confirmed = m_confirm ? m_confirm(deleteTitle(), deleteMessage()) : [this] {
-                QMessageBox box(QMessageBox::Warning, deleteTitle(), deleteMessage(), QMessageBox::Cancel, this);
+                // The question is the text as well as the title, which a dialog attached to its
+                // window may not show.
+                QMessageBox box(QMessageBox::Warning, deleteTitle(), deleteTitle(), QMessageBox::Cancel, this);
+                box.setInformativeText(deleteMessage());
                 QPushButton *sure = kit::addDestructiveButton(&box, QStringLiteral("Delete from Harness"));
                 box.exec();
                 return box.clickedButton() == sure;

@@ -67,7 +67,7 @@ void FilterSearchField::followKeysSoon()
     m_settle->setSingleShot(true);
     m_settle->setInterval(keysSettle);
     // What the field holds when the run of keys ends, whatever each key made of it. The clear
-    // button comes with it: showing it makes the capsule taller, which moves the list below.
+    // button comes with it.
     connect(m_settle, &QTimer::timeout, this, [this] {
         const QString text = m_field->text();
         m_clear->setVisible(!text.isEmpty());

@@ -453,6 +453,11 @@ QHBoxLayout *searchRow(QWidget *row, QLineEdit *field, QToolButton *clear, const
     layout->addWidget(field, 1);
     clear->setAutoRaise(true);
     clear->setIcon(Symbols::icon(u"xmark.circle.fill", theme::color(ThemeColor::TextTertiary)));
+    // The symbol is the magnifier's size, and the button takes the field's height rather than
+    // its own: showing it at the first typed letter must not make the capsule taller and move
+    // everything below it.
+    clear->setIconSize(QSize(iconSide, iconSide));
+    clear->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     clear->setToolTip(QObject::tr("Clear"));
     clear->setFocusPolicy(Qt::NoFocus);
     clear->setVisible(false);

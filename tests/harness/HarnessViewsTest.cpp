@@ -871,6 +871,7 @@ TEST_F(HarnessViewsTest, TheSkillEditorLoadsAnExistingSkill)
     EXPECT_EQ(form.repos, u"api, web"_qs);
     EXPECT_EQ(form.text, u"# Deploy\n\nSteps."_qs);
     ASSERT_NE(editor.deleteButton(), nullptr);
+    EXPECT_EQ(editor.deleteButton()->palette().color(QPalette::ButtonText), theme::color(ThemeColor::Red)) << "destructive";
     QString asked;
     editor.setConfirm([&asked](const QString &title, const QString &message) {
         asked = title + u" | "_qs + message;

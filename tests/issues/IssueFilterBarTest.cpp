@@ -170,14 +170,28 @@ TEST_F(IssueFilterBarTest, TypingSearchesAndClearAllKeepsTheState)
     EXPECT_TRUE(search->clearButton()->isHidden());
 }
 
+TEST_F(IssueFilterBarTest, TheClearButtonShowsWithoutMakingTheRowTaller)
+{
+    m_bar.adjustSize();
+    FilterSearchField *search = m_bar.searchField();
+    const int capsule = search->sizeHint().height();
+    const int row = m_bar.sizeHint().height();
+    const int width = search->sizeHint().width();
+    QTest::keyClicks(search->field(), u"a"_qs);
+    ASSERT_FALSE(search->clearButton()->isHidden());
+    EXPECT_EQ(search->sizeHint().height(), capsule) << "the list below must not move at the first letter";
+    EXPECT_EQ(m_bar.sizeHint().height(), row);
+    EXPECT_GT(search->sizeHint().width(), width) << "the button takes room beside the field";
+    EXPECT_LE(search->clearButton()->iconSize().height(), search->field()->sizeHint().height());
+}
+
 TEST(FilterSearchFieldTest, AFieldThatFollowsKeysSoonReportsARunOfKeysOnceAfterTheirTurns)
 {
     FilterSearchField search(u"Search"_qs);
     search.followKeysSoon();
     QSignalSpy edits(&search, &FilterSearchField::textEdited);
 
-    // The keys' turns show the letters; the edit, and the clear button that makes the capsule
-    // taller, wait for the keys to stop.
+    // The keys' turns show the letters; the edit, and the clear button, wait for the keys to stop.
     QTest::keyClicks(search.field(), u"fix"_qs);
     EXPECT_EQ(search.field()->text(), u"fix"_qs);
     EXPECT_TRUE(search.clearButton()->isHidden());

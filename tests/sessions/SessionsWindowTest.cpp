@@ -588,7 +588,8 @@ TEST_F(SessionsWindowTest, TheRemoveQuestionSaysWhatStays)
     SessionPanel panel(environment(), session);
     QMessageBox *dialog = panel.confirmRemove();
     EXPECT_EQ(dialog->windowTitle(), u"Remove this session?");
-    EXPECT_EQ(dialog->text(), removeMessage(true, QStringLiteral("~/acme-harness/.worktrees/42-branch"), true));
+    EXPECT_EQ(dialog->text(), u"Remove this session?") << "shown in the dialog, which may have no title bar";
+    EXPECT_EQ(dialog->informativeText(), removeMessage(true, QStringLiteral("~/acme-harness/.worktrees/42-branch"), true));
     // Dismissing keeps it; "Remove Session" forgets it.
     dialog->button(QMessageBox::Cancel)->click();
     EXPECT_NE(store.session(session.id), nullptr);

@@ -339,9 +339,11 @@ QMessageBox *SessionPanel::confirmRemove()
     if (m_removeDialog)
         return m_removeDialog;
     const bool harnessSession = m_session.harnessPath && m_session.harnessRepo;
-    m_removeDialog = new QMessageBox(QMessageBox::Warning, QStringLiteral("Remove this session?"),
-                                     removeMessage(harnessSession, folder(), m_session.connect.has_value()),
-                                     QMessageBox::Cancel, this);
+    // The question is the dialog's text as well as its title: a dialog attached to its window
+    // often shows no title bar.
+    const QString question = QStringLiteral("Remove this session?");
+    m_removeDialog = new QMessageBox(QMessageBox::Warning, question, question, QMessageBox::Cancel, this);
+    m_removeDialog->setInformativeText(removeMessage(harnessSession, folder(), m_session.connect.has_value()));
     m_removeDialog->setObjectName(QStringLiteral("removeDialog"));
     QPushButton *confirm = kit::addDestructiveButton(m_removeDialog, QStringLiteral("Remove Session"));
     confirm->setObjectName(QStringLiteral("removeSession"));
