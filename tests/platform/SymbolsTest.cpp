@@ -112,14 +112,24 @@ TEST(Symbols, AFailedRunsCrossIsNoWarningsExclamationMark)
     EXPECT_TRUE(cut(warning, aboveTheMiddle));
 }
 
-TEST(Symbols, APickedGridCellIsTheGridWithItsMiddleFilled)
+// Nine squares apart from each other, not a pattern of lines; the picked one has its middle filled.
+TEST(Symbols, AGridIsNineSquaresAndAPickedCellIsItsMiddleFilled)
 {
     const QColor tint(Qt::black);
-    const QImage picked = Symbols::image(u"square.grid.3x3.middle.filled", tint, QSize(48, 48));
     const auto inked = [](const QImage &image, QPoint at) { return image.pixelColor(at).alpha() > 192; };
+    const auto blank = [](const QImage &image, QPoint at) { return image.pixelColor(at).alpha() < 64; };
+    const QImage picked = Symbols::image(u"square.grid.3x3.middle.filled", tint, QSize(48, 48));
     EXPECT_TRUE(inked(picked, QPoint(24, 24))) << "the middle cell is filled";
-    EXPECT_FALSE(inked(picked, QPoint(14, 14))) << "a corner cell is not";
-    EXPECT_TRUE(inked(picked, QPoint(24, 9))) << "within a frame";
+    EXPECT_TRUE(blank(picked, QPoint(9, 9))) << "a corner cell is hollow";
+    EXPECT_TRUE(inked(picked, QPoint(6, 9))) << "but drawn";
+    EXPECT_TRUE(blank(picked, QPoint(17, 9))) << "the cells stand apart";
+
+    const QImage grid = Symbols::image(u"square.grid.3x3", tint, QSize(48, 48));
+    for (const QPoint centre : {QPoint(9, 9), QPoint(24, 9), QPoint(39, 9), QPoint(9, 24), QPoint(24, 24),
+                                QPoint(39, 39)})
+        EXPECT_TRUE(inked(grid, centre)) << centre.x() << "," << centre.y();
+    for (const QPoint between : {QPoint(16, 9), QPoint(31, 24), QPoint(24, 16), QPoint(16, 16)})
+        EXPECT_TRUE(blank(grid, between)) << "no line runs between the squares: " << between.x() << "," << between.y();
 }
 
 TEST(Symbols, StopIsASquareInsideARing)
