@@ -509,7 +509,8 @@ TEST_F(SidebarViewsTest, LettersTypedOnTheListMarkTheirRowAtOnceAndOpenItWhenThe
     QTest::keyClicks(sidebar.list(), letters.mid(1));
     EXPECT_EQ(sidebar.list()->currentIndex(), typed) << "the row found is marked at once";
     EXPECT_TRUE(chosen.isEmpty()) << "no page opens while the letters come, the one on the way least of all";
-    QTRY_COMPARE(chosen.size(), 1);
+    (void)QTest::qWaitFor([&] { return chosen.size() == 1; });
+    ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.at(0).at(0).value<SidebarItem>(), *sidebar.rowAt(typed)->tag);
 
     // Return opens what the letters found without waiting; an arrow opens its row at once.

@@ -495,7 +495,8 @@ TEST_F(PrioritisationPageTest, TheMatchRowsAreMadeAFewATurnInTheirOrder)
     QStringList newestFirst;
     for (int n = maxMatches + 2; newestFirst.size() < maxMatches; --n)
         newestFirst.append(QStringLiteral("Issue %1").arg(n));
-    QTRY_COMPARE(shownTitles(), newestFirst);
+    (void)QTest::qWaitFor([&] { return shownTitles() == newestFirst; });
+    ASSERT_EQ(shownTitles(), newestFirst);
 }
 
 TEST_F(PrioritisationPageTest, ALargeHistorysMatchesAreWorkedOutAsideAndOnlyTheLastTypedLands)
@@ -524,7 +525,7 @@ TEST_F(PrioritisationPageTest, ALargeHistorysMatchesAreWorkedOutAsideAndOnlyTheL
 
     QTest::keyClicks(text, QStringLiteral("Issue 12"));
     EXPECT_TRUE(panel->matchingOut()) << "the keys do not wait for a scan of every issue";
-    QTRY_VERIFY(!panel->matchingOut());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->matchingOut(); })) << "!panel->matchingOut()";
     EXPECT_EQ(shownIds(), expectedIds(QStringLiteral("Issue 12")));
     EXPECT_EQ(panel->shownMatches().size(), maxMatches);
     EXPECT_EQ(panel->matchHeading()->text(), QStringLiteral("Already raised? Add the point to one of these"));
@@ -532,7 +533,7 @@ TEST_F(PrioritisationPageTest, ALargeHistorysMatchesAreWorkedOutAsideAndOnlyTheL
     // Keys typed while the matches are worked out: only the last text's land.
     QTest::keyClick(text, Qt::Key_3, Qt::NoModifier);
     QTest::keyClick(text, Qt::Key_4, Qt::NoModifier);
-    QTRY_VERIFY(!panel->matchingOut());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->matchingOut(); })) << "!panel->matchingOut()";
     EXPECT_EQ(shownIds(), expectedIds(QStringLiteral("Issue 1234")));
     EXPECT_EQ(shownIds(), QStringList{QStringLiteral("I1234")});
 

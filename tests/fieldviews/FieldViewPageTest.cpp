@@ -1465,7 +1465,7 @@ TEST_F(FieldViewPageTest, GridKeepsItsRowNamesInViewAndShowsACutNameWholeOnHover
     EXPECT_EQ(helpAt(cut), longName);
     EXPECT_EQ(helpAt(wide), wideName) << "cut to its column";
     helpAt(fits);
-    QTRY_VERIFY(!QToolTip::isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QToolTip::isVisible(); })) << "!QToolTip::isVisible()";
 }
 
 namespace {
@@ -1769,7 +1769,9 @@ TEST_F(FieldViewPageTest, TheInspectorIsFramedAgainstTheTrailingEdgeAndABackdrop
     QWidget *layer = frame->parentWidget();
     const int width = int(fieldviewpage::inspectorWidth(layer->width()));
     // The slide-in ends where the frame belongs.
-    QTRY_COMPARE_WITH_TIMEOUT(frame->geometry(), QRect(layer->width() - width, 0, width, layer->height()), 2000);
+    const QRect docked(layer->width() - width, 0, width, layer->height());
+    (void)QTest::qWaitFor([&] { return frame->geometry() == docked; }, 2000);
+    ASSERT_EQ(frame->geometry(), docked);
     // Its shadow: black at a quarter's opacity under the frame, fading out over the 24 points of
     // its blur to the left, moved 4 points that way; it takes no clicks.
     const QPointer<QWidget> shadow = layer->findChild<QWidget *>(QStringLiteral("inspectorShadow"));
@@ -1795,7 +1797,7 @@ TEST_F(FieldViewPageTest, TheInspectorIsFramedAgainstTheTrailingEdgeAndABackdrop
     EXPECT_FALSE(p->inspected()) << "a click beside the panel closes it";
     EXPECT_FALSE(layer->isVisible()) << "the layer lets clicks through at once";
     // The panel slides out past the trailing edge, then goes, with its shadow.
-    QTRY_VERIFY_WITH_TIMEOUT(!leaving, 2000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !leaving; }, 2000)) << "!leaving";
     EXPECT_FALSE(shadow);
 }
 

@@ -129,11 +129,11 @@ TEST_F(IssuesStatsViewTest, ShowsTilesChartsInProgressAndBreakdownForTheHistory)
     QTest::keyClicks(page->searchField(), QStringLiteral("speed"));
     EXPECT_TRUE(page->searchPending());
     EXPECT_EQ(page->inProgress().rows().size(), 2);
-    QTRY_VERIFY(!page->searchPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->searchPending(); })) << "!page->searchPending()";
     ASSERT_EQ(page->inProgress().rows().size(), 1);
     EXPECT_EQ(filtered.count(), 1) << "five keys, one filtering";
     page->searchField()->setText(QStringLiteral("zzz"));
-    QTRY_VERIFY(!page->searchPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->searchPending(); })) << "!page->searchPending()";
     EXPECT_EQ(page->inProgressEmptyText(), QStringLiteral("Nothing in progress matches."));
     EXPECT_EQ(page->orderPicker()->count(), 1); // no board fields: time in progress only
 
@@ -429,7 +429,7 @@ TEST_F(IssuesStatsViewTest, ShowingThePageAgainOrdersTheListAgainOnlyWhenItsOrde
 
     // A key in the search orders the list again but leaves the picker's choices as they are.
     QTest::keyClicks(page->searchField(), QStringLiteral("x"));
-    QTRY_VERIFY(!page->searchPending());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->searchPending(); })) << "!page->searchPending()";
     EXPECT_EQ(resets.count(), 2);
     EXPECT_EQ(pickerRows.count(), 0);
     EXPECT_EQ(page->orderPicker()->count(), 1);

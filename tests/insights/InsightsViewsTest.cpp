@@ -601,7 +601,7 @@ TEST_F(InsightsViewsTest, ALargeHistoryIsIndexedOnAWorkerAndOnlyItsLatestRevisio
     // A change while the worker runs: its index is of a history that has gone.
     const IssueRecord late = closed("late1", last.start.addSecs(60), {"bug"});
     m_issues.setHistory(closedHistory(size, last.end, {late}));
-    QTRY_VERIFY_WITH_TIMEOUT(!keeper.indexing(acme), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !keeper.indexing(acme); }, 10000)) << "!keeper.indexing(acme)";
     ASSERT_GE(indexed.size(), 1);
     const int made = keeper.made();
     EXPECT_EQ(made, 2) << "one worker for each revision, the second after the first";

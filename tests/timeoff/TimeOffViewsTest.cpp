@@ -241,13 +241,13 @@ TEST_F(TimeOffViewsTest, FiguresWithoutTheirBankHolidaysSaySoWithTryAgain)
     PersonAllowanceSection section(m_store, m_configs, m_holidays, acme, ann);
     section.show();
     const QString year = QString::number(today().year());
-    QTRY_VERIFY_WITH_TIMEOUT(!section.holidayNotice()->isHidden(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section.holidayNotice()->isHidden(); }, 10000)) << "!section.holidayNotice()->isHidden()";
     EXPECT_EQ(section.holidayNotice()->message(),
               QStringLiteral("Bank holidays of England for ") + year
                   + QStringLiteral(" could not be loaded: these figures count them as working days."));
     // Try Again asks for them again (and fails again here).
     section.holidayNotice()->tryAgainButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_holidays.isLoading(QStringLiteral("GB ") + year), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !m_holidays.isLoading(QStringLiteral("GB ") + year); }, 10000)) << "!m_holidays.isLoading(QStringLiteral('GB ') + year)";
     EXPECT_FALSE(section.holidayNotice()->isHidden());
 }
 
