@@ -591,8 +591,12 @@ TEST_F(SessionRunningTest, AServerTranscriptIsFollowedByItsBytesEvenWhereTheyAre
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write(lines::reply("10:01:00", QStringLiteral("Third reply")));
     file.close();
+    // Polled only while the reply is not in: the poll that brings it has ended by then, and no
+    // other is left under way as the test ends.
     ASSERT_TRUE(waitUntil([&] {
+        if (lastReply() == QStringLiteral("Third reply"))
+            return true;
         store->poll();
-        return lastReply() == QStringLiteral("Third reply");
+        return false;
     })) << lastReply().toStdString();
 }
