@@ -52,7 +52,7 @@ RenameTabDialog::RenameTabDialog(QString automaticTitle, QString customTitle, QW
 
     auto *buttons = new QDialogButtonBox(this);
     m_automatic = buttons->addButton(QStringLiteral("Use Automatic Title"), QDialogButtonBox::ResetRole);
-    buttons->addButton(QDialogButtonBox::Cancel);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_rename = buttons->addButton(QStringLiteral("Rename"), QDialogButtonBox::AcceptRole);
     m_rename->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -91,7 +91,7 @@ WriteIssueSheet::WriteIssueSheet(Inputs inputs, QWidget *parent)
     stack->addStretch(1);
 
     auto *buttons = new QDialogButtonBox;
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     m_draft = buttons->addButton(QStringLiteral("Draft Again"), QDialogButtonBox::ActionRole);
     connect(m_draft, &QPushButton::clicked, this, &WriteIssueSheet::draft);

@@ -74,7 +74,8 @@ NewPlanningSheet::NewPlanningSheet(Inputs inputs, QWidget *parent)
     column->addStretch(1);
 
     auto *buttons = new QDialogButtonBox(this);
-    m_cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    // Worded as the other sheets' cancel buttons are, without the style's icon.
+    m_cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_start = buttons->addButton(QStringLiteral("Start Planning"), QDialogButtonBox::AcceptRole);
     m_start->setObjectName(QStringLiteral("start"));
