@@ -153,7 +153,8 @@ public:
     void save();
 
     //! Why the notes as they are now are not on the disk (the preferences could not be written);
-    //! none once they are. The notes stay in memory and are written again with the next change.
+    //! none once they are. The notes stay in memory; the preferences write them again by
+    //! themselves, or with the next change.
     std::optional<QString> saveError() const;
     //! The stored value that could not be read whole, as it was kept under "fieldNotesUnreadable";
     //! none when nothing was set aside.

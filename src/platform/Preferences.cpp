@@ -271,8 +271,8 @@ void Preferences::tookWrite(bool written, quint64 upTo, const QString &file)
         return;
     }
     m_retry.failed();
-    setSaveError(QStringLiteral("Couldn't save the preferences to “%1”. The changes are kept and written "
-                                "again with the next change.")
+    setSaveError(QStringLiteral("Couldn't save the preferences to “%1”. The changes are kept, and Dovrin "
+                                "keeps trying while it is open.")
                      .arg(QDir::toNativeSeparators(file)));
 }
 

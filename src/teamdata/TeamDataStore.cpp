@@ -56,7 +56,8 @@ TeamDataStore::TeamDataStore(HarnessStore &harness, QString folder, QObject *par
     , m_saves(files::writeAtomically, [this](const QString &org) { return std::optional(saveJob(org)); }, lcHarness)
 {
     restorePending();
-    // The edits stay in memory and are written again with the next change, or a retry; meanwhile
+    // The edits stay in memory and are written again by the queue after a while, with the next change or on
+    // Retry; meanwhile
     // they are not passed off as kept.
     connect(&m_saves, &CacheWriteQueue::errorChanged, this, &TeamDataStore::saveErrorChanged);
     // A new index may bring team files, or show that the last commit has been read back.
