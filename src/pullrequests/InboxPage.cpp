@@ -115,6 +115,8 @@ InboxPage::InboxPage(Stores stores, QString org, Navigate navigate, StartSync st
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(8);
+    // A row of small controls over the table: the search and the button take the callout size.
+    bar->setFont(theme::font(TextStyle::Callout));
     m_search = new FilterSearchField(QStringLiteral("Title, number, state or person"), bar);
     // The sections are assembled and drawn again in a turn after the key's, which draws the letter.
     m_search->followKeysSoon();
@@ -235,6 +237,7 @@ void InboxPage::setReviewBadges(const ReviewBadges *badges)
 InboxPage::~InboxPage()
 {
     m_sync.cancel();
+    m_detailLoads.cancel();
     delete m_chooser;
 }
 
@@ -271,6 +274,9 @@ void InboxPage::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     m_sync.cancel();
     m_synced = false;
+    // Out of sight the checks wait; shown again, the loads start over (fresh details are skipped).
+    m_detailLoads.cancel();
+    m_detailKey.clear();
 }
 
 void InboxPage::rebuild()
@@ -399,19 +405,27 @@ void InboxPage::refreshDetails()
     if (key == m_detailKey)
         return;
     m_detailKey = key;
+    // Another list makes the loads of the one before moot.
+    m_detailLoads.cancel();
+    m_detailLoads = CancellationToken();
     QList<std::pair<QString, QDateTime>> unsettled;
     for (const ListedPull &pull : std::as_const(m_detailsWanted))
         if (pull.unsettled)
             unsettled.append({pull.id, pull.updatedAt});
     if (unsettled.isEmpty())
         return;
-    const auto load = [](DetailStore &details, QList<std::pair<QString, QDateTime>> items) -> QCoro::Task<> {
+    const auto load = [](DetailStore &details, QList<std::pair<QString, QDateTime>> items,
+                         CancellationToken token) -> QCoro::Task<> {
+        // A load under way is left to finish (the store would skip a second one of that id while
+        // it runs); the next one does not start.
         for (const auto &[id, updated] : items) {
+            token.throwIfCancelled();
             auto loading = details.load(id, updated, false);
             co_await std::move(loading);
         }
     };
-    async::detach(load(m_stores.details, std::move(unsettled)), lcApp(), QStringLiteral("loading the inbox's pull requests"));
+    async::detach(load(m_stores.details, std::move(unsettled), m_detailLoads), lcApp(),
+                  QStringLiteral("loading the inbox's pull requests"));
 }
 
 void InboxPage::openRows(const QSet<QString> &ids)

@@ -132,6 +132,8 @@ private:
     CancellationToken m_sync;
     bool m_synced = false;
     QStringList m_detailKey;
+    //! The detail loads of m_detailKey's list, cancelled when the list changes or the page hides.
+    CancellationToken m_detailLoads;
     //! The pull requests listed at the last rebuild, whose details' checks the rows show.
     QSet<QString> m_listedPulls;
     struct ListedPull

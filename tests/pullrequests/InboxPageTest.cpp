@@ -8,6 +8,7 @@
 #include "pullrequests/TableCells.h"
 
 #include "details/DetailStore.h"
+#include "details/FakeDetailFetch.h"
 #include "github/AuthStore.h"
 #include "github/PersonalAccounts.h"
 #include "harness/HarnessStore.h"
@@ -16,6 +17,7 @@
 #include "org/OrgConfigStore.h"
 #include "org/OrgSelections.h"
 #include "platform/Preferences.h"
+#include "platform/Theme.h"
 #include "sessions/SessionStore.h"
 #include "storage/HiddenStore.h"
 #include "storage/SyncActivity.h"
@@ -34,6 +36,7 @@
 #include <QListWidget>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeView>
@@ -127,6 +130,20 @@ TEST_F(InboxPageTest, SignedOutItSaysSoAndSignedInItLists)
     ASSERT_TRUE(QTest::qWaitFor([this] { return !m_page->searchField()->editPending(); }));
     EXPECT_EQ(headers(), (QStringList{QStringLiteral("Needs your review (1)")}));
     EXPECT_EQ(m_page->builds(), builds);
+}
+
+TEST_F(InboxPageTest, TheSearchAndTheSectionsButtonAreSmallControlsInTheCalloutFont)
+{
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    const int callout = theme::textSize(TextStyle::Callout);
+    ASSERT_NE(callout, theme::textSize(TextStyle::Body));
+    EXPECT_EQ(m_page->searchField()->field()->font().pixelSize(), callout);
+    EXPECT_EQ(m_page->searchField()->field()->placeholderText(), QStringLiteral("Title, number, state or person"));
+    EXPECT_EQ(m_page->sectionsButton()->font().pixelSize(), callout);
+    EXPECT_EQ(m_page->sectionsButton()->text(), QStringLiteral("Sections"));
+    EXPECT_EQ(m_page->sectionsButton()->toolTip(), QStringLiteral("Choose which sections show, and their order"));
+    // The table below keeps the body size.
+    EXPECT_NE(m_page->table()->font().pixelSize(), callout);
 }
 
 TEST_F(InboxPageTest, ReturnOnARowMovedToByKeysOpensItAfterTheKeysTurn)
@@ -395,6 +412,47 @@ TEST_F(InboxPageTest, BehindAnotherPageItOnlyNotesAChangeAndRebuildsWhenShownAga
     // The stack gives the page back to the fixture, which deletes it.
     stack.removeWidget(page);
     page->setParent(nullptr);
+}
+
+// The listed pull requests whose checks are not settled have their details loaded one after
+// another while the page shows. Hidden, the page starts no further load; shown again, the loads
+// start over from the first.
+TEST_F(InboxPageTest, UnsettledChecksLoadOneByOneWhileShownAndStartOverWhenShownAgain)
+{
+    m_auth.setToken(QStringLiteral("test-token"));
+    m_auth.saveViewer(Viewer{QStringLiteral("mara"), std::nullopt, std::nullopt});
+    FakeDetailFetch github;
+    github.gated = true;
+    DetailStore details{m_auth, DetailStore::Dependencies{github.fetch(), DetailStore::defaultDependencies().writeCache}};
+    OrgSnapshot snapshot = m_snapshot;
+    snapshot.openPullRequests[0].checks.reset();                            // asked of mara, checks unknown
+    snapshot.openPullRequests[1].checks = ItemDetail::CheckState::Pending;  // mara's own
+    snapshot.openPullRequests[2].checks = ItemDetail::CheckState::Failure;  // asked of mara, settled
+    InboxPage page(InboxPage::Stores{m_auth, m_issues, m_configs, m_sessions, details, m_preferences, m_hidden, &m_harnesses},
+                   QStringLiteral("acme"), {}, nullptr);
+    page.setWorkload(Workload(snapshot, std::nullopt, WorkloadOptions{}));
+    EXPECT_TRUE(github.asked.isEmpty()) << "nothing loads before the page shows";
+
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.isLoading(QStringLiteral("PR_1")); }));
+    EXPECT_EQ(github.asked, QStringList{QStringLiteral("PR_1")}) << "one load at a time";
+
+    page.hide();
+    github.gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !details.isLoading(QStringLiteral("PR_1")); }));
+
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return github.asked.size() == 2; }));
+    EXPECT_EQ(github.asked.last(), QStringLiteral("PR_1")) << "hidden, the next load never started; shown, they start over";
+    github.gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return github.asked.size() == 3; }));
+    EXPECT_EQ(github.asked.last(), QStringLiteral("PR_2"));
+    github.gate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return details.loading().isEmpty(); }));
+    EXPECT_FALSE(github.asked.contains(QStringLiteral("PR_3"))) << "settled checks are not loaded";
 }
 
 TEST_F(InboxPageTest, OnlyTheDetailOfAListedPullRequestRebuildsIt)
