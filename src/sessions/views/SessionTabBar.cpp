@@ -109,6 +109,10 @@ SessionTabItem::SessionTabItem(const SessionsEnvironment &environment, const Cod
     m_title->setObjectName(QStringLiteral("title"));
     static_cast<kit::Label *>(m_title)->setName(session.title());
     row->addWidget(m_title, 1);
+    // The tab's help names the issue and what its session is doing, over the whole tab: the cut
+    // title's own tooltip would stand in its place over the title.
+    for (QWidget *part : {static_cast<QWidget *>(m_number), static_cast<QWidget *>(m_kind), static_cast<QWidget *>(m_title)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_close = flatButton(QStringLiteral("xmark"), QStringLiteral("Close the tab. Claude keeps running."), this);
     m_close->setObjectName(QStringLiteral("closeTab"));
     m_close->setFixedSize(16, 16);
