@@ -491,6 +491,25 @@ TEST_F(SessionsWindowTest, TabItemsShowStateNumberKindAndWaiting)
     EXPECT_EQ(store.selectedTab(), helper.id);
 }
 
+TEST_F(SessionsWindowTest, ATabsDotStandsTenPointsInAndItsRingTakesNoRoom)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    store.openTab(fix.id);
+    SessionTabBar bar(environment());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    SessionTabItem *item = bar.items().first();
+    const auto dotCentreX = [item] { return QRectF(item->dot()->geometry()).center().x(); };
+    // The 7-point dot from 10 to 17, the number 6 points after it.
+    EXPECT_DOUBLE_EQ(dotCentreX(), 13.5);
+    EXPECT_EQ(item->numberLabel()->geometry().left(), 23);
+    markWaiting(fix.id);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item->dot()->isRinged());
+    EXPECT_DOUBLE_EQ(dotCentreX(), 13.5);
+    EXPECT_EQ(item->numberLabel()->geometry().left(), 23) << "the ring stands over the margin and the gap";
+}
+
 TEST_F(SessionsWindowTest, ATabsHelpStandsOverItsCutTitleAndNumberToo)
 {
     const CodeSession fix
