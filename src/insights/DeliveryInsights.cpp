@@ -173,10 +173,10 @@ QList<std::pair<QString, qint64>> repositoryMergeChanges(const QSet<QString> &na
 
 } // namespace insights
 
-QList<DeliveryExplanation::Line> DeliveryExplanation::cycleTimeMovers(const QMap<QString, MergedCount> &current,
-                                                                 const QMap<QString, MergedCount> &previous,
-                                                                 const std::function<QString(const QString &)> &label,
-                                                                 const QLocale &locale)
+QList<DeliveryExplanation::Line> DeliveryExplanation::groupLines(const QMap<QString, MergedCount> &current,
+                                                                const QMap<QString, MergedCount> &previous,
+                                                                const std::function<QString(const QString &)> &label,
+                                                                const QLocale &locale)
 {
     struct Entry
     {
@@ -294,9 +294,9 @@ DeliveryExplanation DeliveryExplanation::explain(const DeliverySummary &current,
             bigger);
     }
 
-    out.lines.append(cycleTimeMovers(current.repos, previous.repos,
+    out.lines.append(groupLines(current.repos, previous.repos,
                                      [](const QString &key) { return insights::repoShortName(key); }, locale));
-    out.lines.append(cycleTimeMovers(
+    out.lines.append(groupLines(
         current.authors, previous.authors,
         [&people](const QString &login) {
             const auto it = people.constFind(login);

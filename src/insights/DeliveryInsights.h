@@ -41,10 +41,10 @@ struct DeliveryExplanation
                                        const QHash<QString, Person> &people, const QLocale &locale = QLocale());
     //! At most two lines for the keys (three or more PRs in both periods) whose median cycle time
     //! moved by six hours or more, the largest move first.
-    static QList<Line> cycleTimeMovers(const QMap<QString, MergedCount> &current,
-                                       const QMap<QString, MergedCount> &previous,
-                                       const std::function<QString(const QString &)> &label,
-                                       const QLocale &locale = QLocale());
+    static QList<Line> groupLines(const QMap<QString, MergedCount> &current,
+                                  const QMap<QString, MergedCount> &previous,
+                                  const std::function<QString(const QString &)> &label,
+                                  const QLocale &locale = QLocale());
 
     friend bool operator==(const DeliveryExplanation &, const DeliveryExplanation &) = default;
 };

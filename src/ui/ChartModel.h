@@ -166,6 +166,8 @@ struct Chart
     QList<ValueRule> valueRules;
     //! Listed below the plot, in this order.
     QList<LegendEntry> legend;
+    //! Points between one legend entry's name and the next entry's dot.
+    double legendSpacing = 12;
     //! Category rows from the top, labelled on the leading side in place of value marks; range
     //! bars stand on them.
     QStringList rows;

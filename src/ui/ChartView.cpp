@@ -18,7 +18,7 @@ QFont labelFont()
     return theme::font(TextStyle::Caption);
 }
 
-void paintLegend(QPainter &painter, const QRectF &strip, const QList<chart::LegendEntry> &entries)
+void paintLegend(QPainter &painter, const QRectF &strip, const QList<chart::LegendEntry> &entries, double spacing)
 {
     const QFontMetricsF metrics(painter.font());
     const double dot = metrics.height() * 0.55;
@@ -38,7 +38,7 @@ void paintLegend(QPainter &painter, const QRectF &strip, const QList<chart::Lege
         x += dot + theme::spacing::small;
         painter.setPen(theme::color(ThemeColor::TextSecondary));
         painter.drawText(QPointF(x, strip.top() + metrics.ascent()), entry.name);
-        x += metrics.horizontalAdvance(entry.name) + theme::spacing::medium;
+        x += metrics.horizontalAdvance(entry.name) + spacing;
     }
 }
 
@@ -375,7 +375,7 @@ void ChartView::draw(QPainter &painter) const
         painter.restore();
     }
     if (!m_chart.legend.isEmpty())
-        paintLegend(painter, layout.legend(), m_chart.legend);
+        paintLegend(painter, layout.legend(), m_chart.legend, m_chart.legendSpacing);
     if (!m_chart.valueAxisTitle.isEmpty()) {
         painter.setPen(theme::color(ThemeColor::TextSecondary));
         painter.drawText(layout.valueAxisTitle(), Qt::AlignLeft | Qt::AlignVCenter,

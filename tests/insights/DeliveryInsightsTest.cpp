@@ -170,7 +170,7 @@ TEST(GroupLinesTest, ThresholdsCountsAndOrder)
         {"empty key never used", {{"", count(9, 40)}}, {{"", count(9, 1)}}, {}, {}},
     };
     for (const Case &c : cases) {
-        const QList<DeliveryExplanation::Line> lines = DeliveryExplanation::cycleTimeMovers(
+        const QList<DeliveryExplanation::Line> lines = DeliveryExplanation::groupLines(
             c.current, c.previous, [](const QString &k) { return insights::repoShortName(k); }, english);
         QStringList texts;
         QList<bool> worse;

@@ -18,6 +18,7 @@
 #include "WaitUntil.h"
 
 #include <QAction>
+#include <QHelpEvent>
 #include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -487,6 +489,53 @@ TEST_F(SessionsWindowTest, TabItemsShowStateNumberKindAndWaiting)
     QTest::mouseClick(items[1], Qt::LeftButton);
     EXPECT_FALSE(store.showingOverview());
     EXPECT_EQ(store.selectedTab(), helper.id);
+}
+
+TEST_F(SessionsWindowTest, ATabsDotStandsTenPointsInAndItsRingTakesNoRoom)
+{
+    const CodeSession fix = add(12, QStringLiteral("Fix login"));
+    store.openTab(fix.id);
+    SessionTabBar bar(environment());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    SessionTabItem *item = bar.items().first();
+    const auto dotCentreX = [item] { return QRectF(item->dot()->geometry()).center().x(); };
+    // The 7-point dot from 10 to 17, the number 6 points after it.
+    EXPECT_DOUBLE_EQ(dotCentreX(), 13.5);
+    EXPECT_EQ(item->numberLabel()->geometry().left(), 23);
+    markWaiting(fix.id);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(item->dot()->isRinged());
+    EXPECT_DOUBLE_EQ(dotCentreX(), 13.5);
+    EXPECT_EQ(item->numberLabel()->geometry().left(), 23) << "the ring stands over the margin and the gap";
+}
+
+TEST_F(SessionsWindowTest, ATabsHelpStandsOverItsCutTitleAndNumberToo)
+{
+    const CodeSession fix
+        = add(12, QStringLiteral("Fix login when the identity provider times out after a long idle period"));
+    store.openTab(fix.id);
+    SessionTabBar bar(environment());
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    SessionTabItem *item = bar.items().first();
+    ASSERT_FALSE(item->titleLabel()->toolTip().isEmpty())
+        << "the title is cut in a 210-point tab, and the label keeps the whole of it as its own help";
+    const QString help
+        = QStringLiteral("acme/api#12: Fix login when the identity provider times out after a long idle period. Stopped.");
+    ASSERT_EQ(item->toolTip(), help);
+    for (QWidget *part : {static_cast<QWidget *>(item->titleLabel()), static_cast<QWidget *>(item->numberLabel())}) {
+        SCOPED_TRACE(part->objectName().toStdString());
+        // The help goes to whatever the pointer is over, as the toolkit finds it.
+        const QPoint at = part->geometry().center();
+        QWidget *under = item->childAt(at);
+        QWidget *target = under ? under : item;
+        QToolTip::hideText();
+        QHelpEvent event(QEvent::ToolTip, target->mapFrom(item, at), item->mapToGlobal(at));
+        QCoreApplication::sendEvent(target, &event);
+        EXPECT_EQ(QToolTip::text(), help);
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(SessionsWindowTest, TheTabMenuClosesShowsBesideAndOpensTheIssue)

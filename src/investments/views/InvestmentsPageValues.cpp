@@ -62,6 +62,7 @@ chart::Chart completedChart(const InvestmentBalance &balance, Granularity period
                             const std::optional<QDateTime> &selected, const QLocale &locale, const IsoCalendar &calendar)
 {
     chart::Chart c;
+    c.legendSpacing = 14;
     // The uncategorised series only once some period has such work: an empty grey entry in the
     // legend would read as a category.
     const bool anyUncategorised = std::any_of(balance.buckets.cbegin(), balance.buckets.cend(), [](const InvestmentBalance::Bucket &b) {

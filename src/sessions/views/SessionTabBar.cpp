@@ -84,8 +84,14 @@ SessionTabItem::SessionTabItem(const SessionsEnvironment &environment, const Cod
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 6, 0);
     row->setSpacing(6);
+    // The layout holds the dot's own 7 points; the ring around it stands over the margin and the
+    // gap beside it, so the number keeps its place whether the session waits or not.
+    auto *dotSlot = new QWidget(this);
+    dotSlot->setFixedSize(7, 7);
+    dotSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    dotSlot->installEventFilter(this);
+    row->addWidget(dotSlot);
     m_dot = new SessionStateDot(7, this);
-    row->addWidget(m_dot);
     m_number = kit::label(QString(), TextStyle::Callout, ThemeColor::TextSecondary, this);
     m_number->setObjectName(QStringLiteral("number"));
     if (session.issue.number >= 1)
@@ -109,6 +115,10 @@ SessionTabItem::SessionTabItem(const SessionsEnvironment &environment, const Cod
     m_title->setObjectName(QStringLiteral("title"));
     static_cast<kit::Label *>(m_title)->setName(session.title());
     row->addWidget(m_title, 1);
+    // The tab's help names the issue and what its session is doing, over the whole tab: the cut
+    // title's own tooltip would stand in its place over the title.
+    for (QWidget *part : {static_cast<QWidget *>(m_number), static_cast<QWidget *>(m_kind), static_cast<QWidget *>(m_title)})
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_close = flatButton(QStringLiteral("xmark"), QStringLiteral("Close the tab. Claude keeps running."), this);
     m_close->setObjectName(QStringLiteral("closeTab"));
     m_close->setFixedSize(16, 16);
@@ -119,6 +129,15 @@ SessionTabItem::SessionTabItem(const SessionsEnvironment &environment, const Cod
     row->addWidget(m_close);
     connect(m_close, &QToolButton::clicked, this, [this] { m_environment.store.closeTab(m_session.id); });
     refresh();
+}
+
+bool SessionTabItem::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_dot && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+        const QRect slot = static_cast<QWidget *>(watched)->geometry();
+        m_dot->move(slot.center() - QPoint(m_dot->width() / 2, m_dot->height() / 2));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool SessionTabItem::isWaiting() const
