@@ -22,36 +22,23 @@ void end(SyncRun &run, const std::optional<QString> &failure)
 
 namespace {
 
-// Turns the step done once every file in `failed` has been written since. A clear forgets the
-// failures without writing anything: the step keeps its warning then. The connections go with the
-// run or the queue, whichever goes first.
+// Turns the step done once every file in `failed` has been written since: a write of the key
+// that ends with no error left is one that reached the disk (the queue keeps a failure until a
+// write succeeds). The connection goes with the run or the queue, whichever goes first.
 void doneOnceWritten(CacheWriteQueue &queue, QStringList failed, SyncRun &run)
 {
-    struct Following
-    {
-        QStringList failed;
-        QMetaObject::Connection written;
-        QMetaObject::Connection forgotten;
-
-        void stop() const
-        {
-            QObject::disconnect(written);
-            QObject::disconnect(forgotten);
-        }
-    };
-    auto following = std::make_shared<Following>();
-    following->failed = std::move(failed);
-    following->written = QObject::connect(&queue, &CacheWriteQueue::fileWritten, &run, [&run, following](const QString &key) {
-        if (following->failed.removeAll(key) == 0 || !following->failed.isEmpty())
-            return;
-        following->stop();
-        if (const std::optional<SyncStep> step = run.step(id); step && step->state.status == SyncStep::Status::Warning)
-            end(run, std::nullopt);
-    });
-    following->forgotten = QObject::connect(&queue, &CacheWriteQueue::errorChanged, &run, [&queue, following](const QString &key) {
-        if (following->failed.contains(key) && !queue.error(key))
-            following->stop();
-    });
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &queue, &CacheWriteQueue::writeEnded, &run, [&queue, &run, failed = std::move(failed), connection](const QString &key) mutable {
+            if (!failed.contains(key) || queue.error(key))
+                return;
+            failed.removeAll(key);
+            if (!failed.isEmpty())
+                return;
+            QObject::disconnect(*connection);
+            if (const std::optional<SyncStep> step = run.step(id); step && step->state.status == SyncStep::Status::Warning)
+                end(run, std::nullopt);
+        });
 }
 
 } // namespace

@@ -126,7 +126,6 @@ void CacheWriteQueue::finished(const QString &key, quint64 serial, const Outcome
     found->running.reset();
     if (outcome.kind == Outcome::Kind::Written) {
         m_retries.erase(key);
-        Q_EMIT fileWritten(key);
         setError(key, std::nullopt);
     } else if (outcome.kind == Outcome::Kind::Failed) {
         qCWarning(m_category) << "The cache of" << key << "could not be written:" << outcome.sentence;

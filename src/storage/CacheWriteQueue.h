@@ -64,10 +64,6 @@ public:
 Q_SIGNALS:
     //! A write of the key's file ended (an empty key: every write was dropped).
     void writeEnded(const QString &key);
-    //! The key's file is on disk with the state of the write that started last; emitted before the
-    //! error it clears is announced (errorChanged()) and before writeEnded(). An error that goes
-    //! without it was forgotten by a clear, not written.
-    void fileWritten(const QString &key);
     void errorChanged(const QString &key);
 
 private:

@@ -214,7 +214,7 @@ TEST_F(CacheWriteQueueTest, AClearForgetsAFailedWriteSoNeitherATryNorTheQueueGoi
 }
 
 // The footer says "Not saved" while a run's cache step ends with a warning: once the files that
-// failed are on disk after all, the step says so too; a clear, which writes nothing, does not.
+// failed are on disk after all, the step says so too.
 TEST_F(CacheWriteQueueTest, ACacheStepThatFailedTurnsDoneOnceEveryFailedFileIsWritten)
 {
     const QString acme = QStringLiteral("acme");
@@ -241,17 +241,22 @@ TEST_F(CacheWriteQueueTest, ACacheStepThatFailedTurnsDoneOnceEveryFailedFileIsWr
 
     failing = true;
     queue->markChanged(acme);
-    auto cleared = std::make_shared<SyncRun>(SyncRun::Kind::Metrics);
-    async::runToCompletion(cachestep::written(*queue, {acme}, cleared));
-    ASSERT_EQ(status(*cleared), SyncStep::Status::Warning);
-    queue->dropAll();
-    failing = false;
-    values.insert(acme, "2");
+    async::runToCompletion(queue->written(acme));
+    EXPECT_EQ(status(*run), SyncStep::Status::Done) << "a finished follow-up does not come back";
+
+    auto gone = std::make_shared<SyncRun>(SyncRun::Kind::Metrics);
+    async::runToCompletion(cachestep::written(*queue, {acme}, gone));
+    ASSERT_EQ(status(*gone), SyncStep::Status::Warning);
+    values.remove(acme);
     queue->markChanged(acme);
     async::runToCompletion(queue->written(acme));
-    EXPECT_EQ(status(*cleared), SyncStep::Status::Warning)
-        << "a clear wrote nothing: the file written after it holds what came after the clear";
-    EXPECT_EQ(status(*run), SyncStep::Status::Done) << "a finished follow-up does not come back";
+    EXPECT_EQ(status(*gone), SyncStep::Status::Warning) << "a write that had nothing to write wrote nothing";
+    gone.reset();
+    failing = false;
+    values.insert(acme, "3");
+    queue->markChanged(acme);
+    async::runToCompletion(queue->written(acme)); // the run is gone: nothing to tell, nothing touched
+    EXPECT_EQ(queue->error(acme), std::nullopt);
 }
 
 TEST(WriteRetryTest, EachTryWaitsTwiceAsLongUpToSixteenTimesTheFirstAndASuccessStartsOver)
