@@ -71,6 +71,14 @@ void OffBoardModel::setTeam(std::optional<QSet<QString>> team)
     recomputeCandidates();
 }
 
+void OffBoardModel::setMe(std::optional<QString> me)
+{
+    if (me == m_me)
+        return;
+    m_me = std::move(me);
+    refilter();
+}
+
 QList<OrgBoard> OffBoardModel::boards() const
 {
     return m_boards ? m_boards(m_org) : QList<OrgBoard>{};
@@ -211,6 +219,7 @@ void OffBoardModel::recomputeCandidates()
 
 void OffBoardModel::refilter()
 {
-    setResult(filterIssues(m_filters, m_kept.index(), m_candidateEntries, {}, std::nullopt));
+    // Logins are shown as they are: no names.
+    setResult(filterIssues(m_filters, m_kept.index(), m_candidateEntries, {}, m_me));
     Q_EMIT summaryChanged();
 }

@@ -75,6 +75,10 @@ public:
     //! Lists only issues assigned to one of `team` (none: every issue); another team empties the
     //! selection.
     void setTeam(std::optional<QSet<QString>> team);
+    //! The signed-in user's login: the assignee menu then leads with "Me"; none while nobody is
+    //! signed in.
+    const std::optional<QString> &me() const { return m_me; }
+    void setMe(std::optional<QString> me);
 
     // --- What was worked out ---------------------------------------------------------------------
 
@@ -128,6 +132,7 @@ private:
     Preferences &m_preferences;
     QString m_org;
     std::optional<QSet<QString>> m_team;
+    std::optional<QString> m_me;
     StoredIssueFilters m_stored;
     BoardList m_boards;
 

@@ -76,6 +76,13 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
 {
     // Every issue until the window's team, if any, is handed to the model.
     m_model = new OffBoardModel(issues, hidden, preferences, org, std::nullopt, std::move(window), std::move(boards), this);
+    // The assignee menu leads with "Me", as on the list of all issues.
+    const auto followViewer = [this] {
+        const std::optional<Viewer> &viewer = m_auth.viewer();
+        m_model->setMe(viewer ? std::optional<QString>(viewer->login) : std::nullopt);
+    };
+    followViewer();
+    connect(&m_auth, &AuthStore::viewerChanged, this, followViewer);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 // A store's cache files: writes coalesced per key and off the main thread, dropped by a clear,
 // failures kept until a write succeeds, waits that end cleanly; reads of one key shared while under
 // way and ending with none once their owner is gone.
+#include "storage/CacheStep.h"
 #include "storage/CacheWriteQueue.h"
 #include "storage/SharedCacheReads.h"
 
@@ -8,6 +9,7 @@
 #include "foundation/Errors.h"
 #include "foundation/Files.h"
 #include "foundation/Logging.h"
+#include "sync/SyncRun.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +211,52 @@ TEST_F(CacheWriteQueueTest, AClearForgetsAFailedWriteSoNeitherATryNorTheQueueGoi
     queue.reset();
     EXPECT_TRUE(written.isEmpty()) << "a cleared cache is not written back";
     WriteRetry::setFirstDelay(before);
+}
+
+// The footer says "Not saved" while a run's cache step ends with a warning: once the files that
+// failed are on disk after all, the step says so too.
+TEST_F(CacheWriteQueueTest, ACacheStepThatFailedTurnsDoneOnceEveryFailedFileIsWritten)
+{
+    const QString acme = QStringLiteral("acme");
+    const QString globex = QStringLiteral("globex");
+    const auto status = [](const SyncRun &run) { return run.step(cachestep::id)->state.status; };
+    auto queue = makeQueue();
+    failing = true;
+    values.insert(acme, "1");
+    values.insert(globex, "1");
+    queue->markChanged(acme);
+    queue->markChanged(globex);
+    auto run = std::make_shared<SyncRun>(SyncRun::Kind::Metrics);
+    async::runToCompletion(cachestep::written(*queue, {acme, globex}, run));
+    ASSERT_EQ(status(*run), SyncStep::Status::Warning);
+    EXPECT_EQ(run->step(cachestep::id)->state.message, QStringLiteral("The disk is full."));
+
+    failing = false;
+    queue->markChanged(acme);
+    async::runToCompletion(queue->written(acme));
+    EXPECT_EQ(status(*run), SyncStep::Status::Warning) << "one of the two files is still not on disk";
+    queue->markChanged(globex);
+    async::runToCompletion(queue->written(globex));
+    EXPECT_EQ(status(*run), SyncStep::Status::Done);
+
+    failing = true;
+    queue->markChanged(acme);
+    async::runToCompletion(queue->written(acme));
+    EXPECT_EQ(status(*run), SyncStep::Status::Done) << "a finished follow-up does not come back";
+
+    auto gone = std::make_shared<SyncRun>(SyncRun::Kind::Metrics);
+    async::runToCompletion(cachestep::written(*queue, {acme}, gone));
+    ASSERT_EQ(status(*gone), SyncStep::Status::Warning);
+    values.remove(acme);
+    queue->markChanged(acme);
+    async::runToCompletion(queue->written(acme));
+    EXPECT_EQ(status(*gone), SyncStep::Status::Warning) << "a write that had nothing to write wrote nothing";
+    gone.reset();
+    failing = false;
+    values.insert(acme, "3");
+    queue->markChanged(acme);
+    async::runToCompletion(queue->written(acme)); // the run is gone: nothing to tell, nothing touched
+    EXPECT_EQ(queue->error(acme), std::nullopt);
 }
 
 TEST(WriteRetryTest, EachTryWaitsTwiceAsLongUpToSixteenTimesTheFirstAndASuccessStartsOver)

@@ -1,10 +1,13 @@
 #include "platform/Preferences.h"
 #include "foundation/Async.h"
+#include "foundation/Files.h"
+#include "foundation/Logging.h"
 #include "github/AuthStore.h"
 #include "github/GitHubHosts.h"
 #include "support/ScopedEnvironment.h"
 #include "platform/Theme.h"
 #include "storage/CacheStep.h"
+#include "storage/CacheWriteQueue.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
 #include "storage/SyncPanel.h"
@@ -21,6 +24,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -307,6 +311,38 @@ TEST_F(SyncFooterTest, ACacheThatCouldNotBeWrittenShowsAWarning)
     cachestep::end(*issues, std::nullopt);
     issues->finish();
     EXPECT_FALSE(warning->isVisible());
+}
+
+// A full disk that frees up: the cache queue writes what failed by itself, and the footer stops
+// saying "Not saved" without another refresh.
+TEST_F(SyncFooterTest, NotSavedGoesOnceTheQueueHasWrittenTheCacheAfterAll)
+{
+    const auto footer = makeFooter();
+    auto *warning = footer->findChild<QLabel *>(QStringLiteral("cacheWarning"));
+    ASSERT_TRUE(warning);
+    const QString full = QStringLiteral("Couldn't save “Metrics/acme.json”. The disk is full.");
+    std::atomic<bool> failing{true};
+    CacheWriteQueue queue(
+        [&failing, &full](const QString &path, const QByteArray &) {
+            if (failing)
+                throw FileError(full, path);
+        },
+        [](const QString &key) { return std::optional(CacheWriteQueue::Job{key, [] { return QByteArray("{}"); }}); },
+        lcStorage);
+
+    std::shared_ptr<SyncRun> metrics = m_activity.begin(SyncRun::Kind::Metrics, org);
+    queue.markChanged(org);
+    async::runToCompletion(cachestep::written(queue, {org}, metrics));
+    metrics->finish();
+    ASSERT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->toolTip(), full);
+
+    failing = false;
+    queue.markChanged(org);
+    async::runToCompletion(queue.written(org));
+    EXPECT_FALSE(warning->isVisible());
+    EXPECT_EQ(metrics->step(cachestep::id)->state.status, SyncStep::Status::Done);
+    EXPECT_EQ(footer->statusText(), QStringLiteral("Refresh"));
 }
 
 // "Not saved" names every cache that could not be written and every store whose edits could not

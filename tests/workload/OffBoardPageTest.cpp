@@ -222,6 +222,23 @@ TEST_F(OffBoardPageTest, AMenuOnARowOutsideTheSelectionActsOnThatRowAlone)
     EXPECT_TRUE(shown->selectionBar()->isHidden());
 }
 
+TEST_F(OffBoardPageTest, TheAssigneeMenuFollowsTheSignedInUser)
+{
+    async::runToCompletion(m_auth.refreshViewer());
+    ASSERT_TRUE(m_auth.viewer());
+    const auto shown = page();
+    const auto titles = [&shown] {
+        QStringList leading;
+        for (const FilterOption &option : shown->findChild<IssueFilterBar *>()->menu(IssueFilters::Key::Assignee)->options().leading)
+            leading.append(option.title);
+        return leading;
+    };
+    EXPECT_EQ(titles(), QStringList({QStringLiteral("Me"), QStringLiteral("Anyone Assigned"), QStringLiteral("Unassigned")}));
+    async::runToCompletion(m_auth.signOut());
+    ASSERT_FALSE(m_auth.viewer());
+    EXPECT_EQ(titles(), QStringList({QStringLiteral("Anyone Assigned"), QStringLiteral("Unassigned")}));
+}
+
 TEST_F(OffBoardPageTest, NotSignedInEveryRowFailsAndNothingChanges)
 {
     m_auth.setToken(std::nullopt);

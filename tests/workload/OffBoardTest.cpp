@@ -72,6 +72,29 @@ TEST_F(OffBoardTest, WithoutAHistoryTheListIsLoading)
     EXPECT_EQ(list->emptyText(), QStringLiteral("Nothing here: every closed issue is on a board."));
 }
 
+// The assignee menu leads with "Me" once the signed-in user is known, counted over the
+// candidates, and loses it again without one.
+TEST_F(OffBoardTest, TheAssigneeMenuLeadsWithTheSignedInUser)
+{
+    setDefaultIssues();
+    auto list = model();
+    const auto leading = [&list] {
+        QStringList shown;
+        for (const FilterOption &option : list->options(IssueFilters::Key::Assignee).leading)
+            shown.append(option.title + u' ' + QString::number(option.count));
+        return shown;
+    };
+    EXPECT_EQ(leading(), QStringList({QStringLiteral("Anyone Assigned 1"), QStringLiteral("Unassigned 1")}));
+
+    list->setMe(QStringLiteral("ana"));
+    EXPECT_EQ(leading(),
+              QStringList({QStringLiteral("Me 1"), QStringLiteral("Anyone Assigned 1"), QStringLiteral("Unassigned 1")}));
+    EXPECT_TRUE(list->options(IssueFilters::Key::Assignee).others.isEmpty()) << "the user is not listed twice";
+
+    list->setMe(std::nullopt);
+    EXPECT_EQ(leading(), QStringList({QStringLiteral("Anyone Assigned 1"), QStringLiteral("Unassigned 1")}));
+}
+
 TEST_F(OffBoardTest, CandidatesByStateBoardTeamAndHiddenNewestFirst)
 {
     setDefaultIssues();
