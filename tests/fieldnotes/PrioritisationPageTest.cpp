@@ -115,6 +115,9 @@ TEST_F(PrioritisationPageTest, WithoutAWorkflowBoardOnlyTheNoticeShows)
     auto p = page();
     EXPECT_EQ(p->state(), QStringLiteral("No board"));
     EXPECT_FALSE(p->dateFieldPicker()->isVisibleTo(p.get()));
+    ASSERT_NE(p->noticeSymbol(), nullptr);
+    EXPECT_EQ(p->noticeSymbol()->symbol(), QStringLiteral("rectangle.split.3x1"));
+    EXPECT_TRUE(p->noticeSymbol()->isVisibleTo(p.get()));
     setWorkflowBoard(4);
     EXPECT_EQ(p->state(), QStringLiteral("page")) << "setting the board turns the notice into the page";
     EXPECT_TRUE(p->capturePanel()->isVisibleTo(p.get()));
