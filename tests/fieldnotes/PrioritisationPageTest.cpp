@@ -145,10 +145,14 @@ TEST_F(PrioritisationPageTest, PresentModePutsTheHeaderAndPanelAwayAndIsKept)
     EXPECT_EQ(p->presentToggle()->toolTip(), QStringLiteral("Back to working: capture and search"));
     EXPECT_FALSE(p->headerBar()->isVisibleTo(p.get()));
     EXPECT_FALSE(p->capturePanel()->isVisibleTo(p.get()));
+    const QWidget *divider = p->findChild<QWidget *>(QStringLiteral("headerDivider"));
+    ASSERT_NE(divider, nullptr);
+    EXPECT_FALSE(divider->isVisibleTo(p.get())) << "the header bar's divider goes with it";
     auto again = page();
     EXPECT_TRUE(again->presenting());
     again->presentToggle()->click();
     EXPECT_TRUE(again->headerBar()->isVisibleTo(again.get()));
+    EXPECT_TRUE(again->findChild<QWidget *>(QStringLiteral("headerDivider"))->isVisibleTo(again.get()));
     EXPECT_TRUE(again->capturePanel()->isVisibleTo(again.get()));
 }
 

@@ -204,8 +204,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     top->addWidget(m_working);
     top->addWidget(m_present);
     outer->addLayout(top);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
+    // The same hairline as under every other page's bar, not the style's dark frame line.
+    QWidget *divider = kit::divider(Qt::Horizontal);
     divider->setObjectName(QStringLiteral("headerDivider"));
     outer->addWidget(divider);
     m_divider = divider;
