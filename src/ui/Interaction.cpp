@@ -220,6 +220,9 @@ QPushButton *addDestructiveButton(QMessageBox *box, const QString &label)
     auto *cancel = qobject_cast<QPushButton *>(box->button(QMessageBox::Cancel));
     if (!cancel)
         cancel = box->addButton(QMessageBox::Cancel);
+    // The word alone, as on the sheets: the style's icon would set it apart from the button it
+    // stands beside.
+    cancel->setIcon(QIcon());
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
     return destroys;

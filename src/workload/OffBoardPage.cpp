@@ -126,6 +126,9 @@ OffBoardPage::OffBoardPage(IssueStore &issues, HiddenStore &hidden, AuthStore &a
     m_delegate->setHorizontalInset(14);
     m_list->setItemDelegate(m_delegate);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // A right click opens the menu for its row without making that row the selection, so a
+    // selection of several survives a look at another row's menu.
+    kit::keepSelectionOnRightClick(m_list);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         if (std::unique_ptr<QMenu> menu = menuFor(m_list->indexAt(at)))
             menu->exec(m_list->viewport()->mapToGlobal(at));

@@ -221,6 +221,59 @@ TEST(ActionsMetricsTest, ReRunsAndMixedCommits)
     EXPECT_EQ(stats->actionsURL()->toString(), QStringLiteral("https://github.com/acme/api/actions/workflows/w1.yml"));
 }
 
+// A workflow's default-branch health needs its repository and that repository's default branch;
+// its events are its runs' distinct events in order; a repository counts its red workflows; an
+// event whose runs all still run has counts but no time.
+TEST(ActionsMetricsTest, BranchHealthNeedsTheRepositorysDefaultBranchAndEventsAreDistinct)
+{
+    const ActionsPeriods periods = thirtyDays();
+    const QDateTime day = periods.windowStart.addDays(3);
+    const QList<WorkflowRun> runs{
+        make({.id = 1, .conclusion = "failure", .created = day.addSecs(120), .event = "schedule"}),
+        make({.id = 2, .conclusion = "success", .created = day.addSecs(60), .event = "push"}),
+        make({.id = 3, .conclusion = "success", .created = day, .event = "schedule"}),
+        make({.id = 4, .conclusion = "failure", .created = day.addSecs(180), .event = "pull_request"}),
+    };
+    ActionsRepository known;
+    known.name = QStringLiteral("acme/api");
+    known.defaultBranch = QStringLiteral("main");
+    ActionsRepository noBranch = known;
+    noBranch.defaultBranch.reset();
+    const struct
+    {
+        const char *what;
+        QMap<QString, ActionsRepository> repositories;
+        bool hasHealth;
+    } cases[] = {
+        {"the repository and its default branch are known", {{known.name, known}}, true},
+        {"the repository is missing", {}, false},
+        {"the repository has no default branch recorded", {{noBranch.name, noBranch}}, false},
+    };
+    for (const auto &c : cases) {
+        const std::optional<WorkflowStats> stats = WorkflowStats::of(QStringLiteral("acme/api#1"), runs, c.repositories, periods);
+        ASSERT_TRUE(stats.has_value()) << c.what;
+        EXPECT_EQ(stats->defaultBranch.has_value(), c.hasHealth) << c.what;
+        EXPECT_EQ(stats->events(), (QStringList{QStringLiteral("pull_request"), QStringLiteral("push"), QStringLiteral("schedule")}))
+            << c.what;
+        if (stats->defaultBranch) {
+            // The pull request's failure is newest but not considered: the schedule's failure is.
+            EXPECT_TRUE(stats->defaultBranch->isRed) << c.what;
+            EXPECT_EQ(stats->defaultBranch->redSince, day.addSecs(120)) << c.what;
+            const RepoStats repo = RepoStats::of(known.name, {*stats, *stats}, {}, periods.windowStart, periods.windowEnd,
+                                                 stats->runTime * 4);
+            EXPECT_EQ(repo.redWorkflowCount(), 2) << c.what;
+            EXPECT_DOUBLE_EQ(repo.share, 0.5) << c.what;
+        }
+    }
+
+    const QList<WorkflowRun> running{make({.id = 5, .conclusion = "", .created = day}),
+                                     make({.id = 6, .conclusion = "", .created = day.addSecs(60)})};
+    const EventStats event = EventStats::of(QStringLiteral("push"), running);
+    EXPECT_EQ(event.counts.running, 2);
+    EXPECT_EQ(event.duration.count, 0);
+    EXPECT_EQ(event.runTime, 0.0);
+}
+
 TEST(ActionsMetricsTest, AJobsFiguresAreOneByNameCountsAndRunTimeAlone)
 {
     JobStats test;

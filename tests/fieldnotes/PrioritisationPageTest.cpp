@@ -115,6 +115,9 @@ TEST_F(PrioritisationPageTest, WithoutAWorkflowBoardOnlyTheNoticeShows)
     auto p = page();
     EXPECT_EQ(p->state(), QStringLiteral("No board"));
     EXPECT_FALSE(p->dateFieldPicker()->isVisibleTo(p.get()));
+    ASSERT_NE(p->noticeSymbol(), nullptr);
+    EXPECT_EQ(p->noticeSymbol()->symbol(), QStringLiteral("rectangle.split.3x1"));
+    EXPECT_TRUE(p->noticeSymbol()->isVisibleTo(p.get()));
     setWorkflowBoard(4);
     EXPECT_EQ(p->state(), QStringLiteral("page")) << "setting the board turns the notice into the page";
     EXPECT_TRUE(p->capturePanel()->isVisibleTo(p.get()));
@@ -142,10 +145,14 @@ TEST_F(PrioritisationPageTest, PresentModePutsTheHeaderAndPanelAwayAndIsKept)
     EXPECT_EQ(p->presentToggle()->toolTip(), QStringLiteral("Back to working: capture and search"));
     EXPECT_FALSE(p->headerBar()->isVisibleTo(p.get()));
     EXPECT_FALSE(p->capturePanel()->isVisibleTo(p.get()));
+    const QWidget *divider = p->findChild<QWidget *>(QStringLiteral("headerDivider"));
+    ASSERT_NE(divider, nullptr);
+    EXPECT_FALSE(divider->isVisibleTo(p.get())) << "the header bar's divider goes with it";
     auto again = page();
     EXPECT_TRUE(again->presenting());
     again->presentToggle()->click();
     EXPECT_TRUE(again->headerBar()->isVisibleTo(again.get()));
+    EXPECT_TRUE(again->findChild<QWidget *>(QStringLiteral("headerDivider"))->isVisibleTo(again.get()));
     EXPECT_TRUE(again->capturePanel()->isVisibleTo(again.get()));
 }
 

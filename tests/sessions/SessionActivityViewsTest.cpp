@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoro/QCoroSignal>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -429,6 +431,65 @@ TEST_F(ActivityViews, ThePlanSheetReadsTheFileWhereTheSessionRuns)
     session.connect = QStringLiteral("mosh box");
     PlanSheet unreachable(session, path);
     EXPECT_EQ(unreachable.error(), QStringLiteral("This session's box can't be reached from here."));
+}
+
+namespace {
+
+//! A plan read that waits until `release` is renamed, as a slow server would, noting what it was
+//! asked. A free function, so that its state outlives the sheet that asked.
+struct HeldRead
+{
+    QObject release;
+    std::optional<sessionshell::Runner> used;
+    QString script;
+    int answered = 0;
+};
+
+QCoro::Task<sessionshell::ShellResult> heldRead(QString script, sessionshell::Runner runner, HeldRead *held)
+{
+    held->script = std::move(script);
+    held->used = std::move(runner);
+    co_await qCoro(&held->release, &QObject::objectNameChanged);
+    ++held->answered;
+    co_return sessionshell::ShellResult{true, QByteArrayLiteral("# Remote plan\n"), {}};
+}
+
+} // namespace
+
+TEST_F(ActivityViews, AServerSessionsPlanIsReadThroughSshAndEscapeClosesTheSheetWhileItReads)
+{
+    CodeSession session = add(8);
+    session.connect = QStringLiteral("ssh -p 2222 dev@box");
+    const std::optional<sessionshell::Runner> expected = sessionshell::sessionRunner(session);
+    ASSERT_TRUE(expected && expected->ssh);
+    HeldRead held;
+    const PlanSheet::Reader reader = [&held](QString script, sessionshell::Runner runner) {
+        return heldRead(std::move(script), std::move(runner), &held);
+    };
+    {
+        PlanSheet sheet(session, QStringLiteral("/srv/work/plans/remote.md"), nullptr, reader);
+        EXPECT_EQ(held.used, expected) << "the file is read on the session's server";
+        EXPECT_EQ(held.script, QStringLiteral("cat '/srv/work/plans/remote.md'"));
+        static_cast<QDialog &>(sheet).show(); // as the pane presents it
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_TRUE(sheet.isReading());
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(sheet.result(), QDialog::Rejected);
+        // What arrives after the sheet was closed lands nowhere visible and harms nothing.
+        held.release.setObjectName(QStringLiteral("released"));
+        ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
+        EXPECT_EQ(sheet.text(), QStringLiteral("# Remote plan\n"));
+        EXPECT_FALSE(sheet.isVisible());
+    }
+    {
+        // A sheet that is gone before the server answers is simply not written to.
+        auto sheet = std::make_unique<PlanSheet>(session, QStringLiteral("/srv/work/plans/remote.md"), nullptr, reader);
+        sheet.reset();
+        held.release.setObjectName(QStringLiteral("released again"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(held.answered, 2);
+    }
 }
 
 TEST(AgentsPageWords, NothingWaiting)

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QMessageBox>
+#include <QDialogButtonBox>
+#include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -639,6 +641,33 @@ TEST(KitDestructive, ReturnInADestructiveQuestionCancels)
         EXPECT_NE(box.clickedButton(), discard);
         EXPECT_EQ(box.clickedButton(), box.button(QMessageBox::Cancel));
     }
+}
+
+// A destructive question's Cancel is the word alone, even under a style that gives standard
+// buttons icons: it reads like the Cancel of every sheet beside the red button.
+TEST(KitDestructive, TheQuestionsCancelCarriesNoIcon)
+{
+    class IconButtons final : public QProxyStyle
+    {
+    public:
+        int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget, QStyleHintReturn *data) const override
+        {
+            return hint == SH_DialogButtonBox_ButtonsHaveIcons ? 1 : QProxyStyle::styleHint(hint, option, widget, data);
+        }
+    };
+    IconButtons style;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Clear all caches?"), QStringLiteral("Everything."));
+    auto *buttons = box.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    buttons->setStyle(&style);
+    // The style does give a standard button its icon…
+    EXPECT_FALSE(buttons->addButton(QDialogButtonBox::Help)->icon().isNull());
+    kit::addDestructiveButton(&box, QStringLiteral("Clear All Caches"));
+    QAbstractButton *cancel = box.button(QMessageBox::Cancel);
+    ASSERT_NE(cancel, nullptr);
+    // …but not the question's Cancel.
+    EXPECT_TRUE(cancel->icon().isNull());
+    EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
 }
 
 // A menu's destructive item reads red; the items beside it keep the menu's own text colour.

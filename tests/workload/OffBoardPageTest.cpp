@@ -239,6 +239,28 @@ TEST_F(OffBoardPageTest, TheAssigneeMenuFollowsTheSignedInUser)
     EXPECT_EQ(titles(), QStringList({QStringLiteral("Anyone Assigned"), QStringLiteral("Unassigned")}));
 }
 
+TEST_F(OffBoardPageTest, ARightClickOnAnotherRowLeavesTheSelectionAsItWas)
+{
+    auto shown = page();
+    const QList<OffBoardRow> rows = shown->model().rows();
+    toggleRow(*shown, rows.at(0).reference.id);
+    toggleRow(*shown, rows.at(1).reference.id);
+    const QSet<QString> before = shown->model().selection();
+    ASSERT_EQ(before.size(), 2);
+
+    const QModelIndex outside = shown->model().indexOf(rows.at(2).reference.id);
+    QTest::mouseClick(shown->list()->viewport(), Qt::RightButton, {}, shown->list()->visualRect(outside).center());
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(shown->model().selection(), before);
+    EXPECT_EQ(shown->list()->selectionModel()->selectedIndexes().size(), 2);
+    EXPECT_FALSE(shown->selectionBar()->isHidden());
+    // The menu of that row still acts on it alone.
+    const std::unique_ptr<QMenu> menu = shown->menuFor(outside);
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Add to Board"));
+}
+
 TEST_F(OffBoardPageTest, NotSignedInEveryRowFailsAndNothingChanges)
 {
     m_auth.setToken(std::nullopt);

@@ -204,8 +204,8 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     top->addWidget(m_working);
     top->addWidget(m_present);
     outer->addLayout(top);
-    auto *divider = new QFrame;
-    divider->setFrameShape(QFrame::HLine);
+    // The same hairline as under every other page's bar, not the style's dark frame line.
+    QWidget *divider = kit::divider(Qt::Horizontal);
     divider->setObjectName(QStringLiteral("headerDivider"));
     outer->addWidget(divider);
     m_divider = divider;
@@ -214,6 +214,10 @@ PrioritisationPage::PrioritisationPage(Inputs inputs, QWidget *parent)
     auto *notice = new QWidget;
     auto *noticeColumn = new QVBoxLayout(notice);
     noticeColumn->addStretch(1);
+    // The notice's picture, as the other pages that want the workflow board show it.
+    m_noticeSymbol = new kit::SymbolView(QStringLiteral("rectangle.split.3x1"), theme::color(ThemeColor::TextSecondary), 40);
+    m_noticeSymbol->setObjectName(QStringLiteral("noBoardSymbol"));
+    noticeColumn->addWidget(m_noticeSymbol, 0, Qt::AlignHCenter);
     QLabel *noticeTitle = kit::label(QStringLiteral("No board"), TextStyle::Title2);
     noticeTitle->setAlignment(Qt::AlignCenter);
     noticeColumn->addWidget(noticeTitle);

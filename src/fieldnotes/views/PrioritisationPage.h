@@ -22,6 +22,9 @@
 #include <optional>
 
 class AvatarCache;
+namespace kit {
+class SymbolView;
+}
 class FieldNotesStore;
 class OrgStore;
 class HiddenStore;
@@ -267,6 +270,8 @@ public:
     QWidget *headerBar() const { return m_headerBar; }
     QComboBox *dateFieldPicker() const { return m_datePicker; }
     QToolButton *presentToggle() const { return m_present; }
+    //! The "No board" notice's picture.
+    kit::SymbolView *noticeSymbol() const { return m_noticeSymbol; }
     //! The Present toggle's help text while present mode is `presenting`.
     static QString presentHelp(bool presenting);
     FieldCapturePanel *capturePanel() const { return m_panel; }
@@ -429,6 +434,7 @@ private:
     QComboBox *m_datePicker;
     QToolButton *m_present;
     QStackedWidget *m_stack;
+    kit::SymbolView *m_noticeSymbol = nullptr;
     QSplitter *m_split = nullptr;
     QVBoxLayout *m_list = nullptr;
     FieldCapturePanel *m_panel = nullptr;
