@@ -14,6 +14,7 @@
 #include "foundation/Memory.h"
 #include "foundation/StallWatch.h"
 #include "metrics/MetricsWindowPicker.h"
+#include "shell/Navigation.h"
 #include "shell/SidebarRow.h"
 #include "storage/SyncActivity.h"
 #include "storage/SyncFooter.h"
@@ -181,11 +182,13 @@ public:
         flatten(frame->sidebar()->rows());
         int people = 0;
         int repositories = 0;
-        // A walk narrowed to some pages (a pattern on the sidebar's titles), for measuring them
-        // again without the hour the whole walk takes.
+        // A walk narrowed to some pages, for measuring them again without the hour the whole walk
+        // takes: a pattern on the sidebar's titles ("Platform Sprint") or on the pages' names as
+        // the walk's rows give them after the organisation ("Board 2", "Page Inbox").
         const QRegularExpression only(qEnvironmentVariable("DOVRIN_PAGE_WALK_ONLY"));
         for (const SidebarRow &row : rows) {
-            if (!only.pattern().isEmpty() && !only.match(row.title).hasMatch())
+            if (!only.pattern().isEmpty() && !only.match(row.title).hasMatch()
+                && !(row.tag && only.match(navigation::describe(*row.tag)).hasMatch()))
                 continue;
             // Rows with an action of their own are chosen, not shown (the agents' rows).
             if (!row.tag || !row.action.isEmpty() || row.kind == SidebarRow::Kind::Section || row.kind == SidebarRow::Kind::TeamLabel

@@ -28,6 +28,7 @@
 #include "github/GitHubHosts.h"
 #include "ui/AvatarCache.h"
 #include "ui/CardHeights.h"
+#include "ui/KeptPaintMenu.h"
 #include "issues/IssueWorkflow.h"
 #include "ui/ChartPalette.h"
 #include "ui/ChartView.h"
@@ -1210,18 +1211,29 @@ TEST_F(FieldViewPageTest, ChipMenusAreMadeOnceTheShownPageIsStillAndAgainAfterAC
         EXPECT_TRUE(came) << "chip " << at;
         EXPECT_EQ(actionTexts(chipMenu(at)), texts) << "chip " << at;
     };
+    // Once made, each is drawn ahead, so that its first paint as it opens shows that picture.
+    const auto expectDrawnAhead = [&chipMenu](qsizetype at) {
+        auto *menu = dynamic_cast<KeptPaintMenu *>(chipMenu(at));
+        ASSERT_NE(menu, nullptr) << "chip " << at;
+        EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->needsPaintAhead(); })) << "chip " << at;
+        EXPECT_TRUE(menu->showsKept()) << "chip " << at;
+    };
     p->show();
     ASSERT_NE(chipMenu(3), nullptr);
     expectMade(3, QStringList{"bug (2)", "Docs (1)", "ui (1)"});
     expectMade(0, QStringList{"bob (2)", "amy (1)", "No value (1)"});
     EXPECT_TRUE(chipMenu(0)->testAttribute(Qt::WA_WState_Created)) << "its window is made with it";
     EXPECT_FALSE(chipMenu(0)->isVisible()) << "made, not shown";
+    expectDrawnAhead(0);
+    expectDrawnAhead(3);
 
     // A pick leaves the menus stale: they are made again, unopened, with the pick's counts.
     chipMenu(3)->actions().at(0)->trigger(); // bug
     pickLands();
     expectMade(0, QStringList{"amy (1)", "bob (1)"});
     expectMade(3, QStringList{"bug (2)", "Docs (1)", "ui (1)", "Clear"});
+    expectDrawnAhead(0);
+    expectDrawnAhead(3);
 
     // A change while the page is hidden is made into its menus once it is shown again.
     p->hide();

@@ -1064,8 +1064,9 @@ void FieldViewPage::writeSheetClosed()
 void FieldViewPage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Menus left stale while the page was hidden are made once it has been on screen a moment.
-    if (m_staleChipMenus.contains(true))
+    // Menus left stale, or not yet drawn ahead, while the page was hidden are made once it has
+    // been on screen a moment.
+    if (chipMenusToPrepare())
         m_chipMenusSoon.start(chipMenusQuiet);
     if (m_started || !m_view)
         return;

@@ -26,6 +26,7 @@
 #include <optional>
 #include <vector>
 
+class KeptPaintMenu;
 class QPainterPath;
 class QRectF;
 class AuthStore;
@@ -272,7 +273,11 @@ private:
     void rebuildFilterBar();
     //! Makes the menu of the quick chip at `at` from the view, unless it was made since it changed.
     void fillChipMenu(qsizetype at);
+    //! Makes the next stale chip menu, or draws a slice of one made, ahead of its opening.
     void prepareChipMenu();
+    KeptPaintMenu *chipMenu(qsizetype at) const;
+    //! True while a chip menu is stale or not yet drawn ahead.
+    bool chipMenusToPrepare() const;
     //! The quick chips' texts, help and colour for `view`.
     void setChipTexts(const FieldView &view);
     //! The chip menu's "Clear" at its end, which drops the key's filter.
@@ -326,6 +331,8 @@ private:
     //! How long the page is to be still, in ms, before the chips' menus are made: past the turns
     //! that draw and store a pick, and a run of keys or picks.
     static constexpr int chipMenusQuiet = 150;
+    //! Entries of a chip menu drawn ahead a turn.
+    static constexpr int chipMenuEntriesPerTurn = 25;
     //! Set from a key's edit of the search until the change it makes arrives.
     bool m_searchTyped = false;
     std::optional<KeptSelection> m_kept;

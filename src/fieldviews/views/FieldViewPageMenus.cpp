@@ -6,6 +6,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "ui/FilterChip.h"
+#include "ui/KeptPaintMenu.h"
 #include "ui/Kit.h"
 
 #include <QHBoxLayout>
@@ -218,7 +219,7 @@ void FieldViewPage::rebuildFilterBar()
             chip->setPopupMode(QToolButton::InstantPopup);
             chip->setFont(theme::font(TextStyle::Callout));
             kit::markFilterChip(chip);
-            auto *menu = new QMenu(chip);
+            auto *menu = new KeptPaintMenu(chip);
             connect(menu, &QMenu::aboutToShow, this, [this, at] { fillChipMenu(at); });
             chip->setMenu(menu);
             kit::popUpMenuOnPress(chip);
@@ -376,24 +377,47 @@ void FieldViewPage::fillChipMenu(qsizetype at)
         addChipClear(menu, key);
 }
 
+KeptPaintMenu *FieldViewPage::chipMenu(qsizetype at) const
+{
+    return static_cast<KeptPaintMenu *>(m_quickChips.at(at)->menu());
+}
+
+bool FieldViewPage::chipMenusToPrepare() const
+{
+    if (m_staleChipMenus.contains(true))
+        return true;
+    for (qsizetype at = 0; at < m_quickChips.size(); ++at)
+        if (chipMenu(at)->needsPaintAhead())
+            return true;
+    return false;
+}
+
 void FieldViewPage::prepareChipMenu()
 {
     // A hidden page makes them when shown again; a menu opened meanwhile was made as it opened.
     if (!isVisible())
         return;
+    // A menu made is then drawn ahead, a column's run of entries a turn: with 200 people the
+    // first paint of the Assignee menu was most of a click's turn on a busy machine.
+    for (qsizetype at = 0; at < m_quickChips.size() && at < m_staleChipMenus.size(); ++at) {
+        if (!m_staleChipMenus.at(at) && chipMenu(at)->needsPaintAhead()) {
+            chipMenu(at)->paintAhead(chipMenuEntriesPerTurn);
+            m_chipMenusSoon.start(0);
+            return;
+        }
+    }
     const qsizetype at = m_staleChipMenus.indexOf(true);
     if (at < 0 || at >= m_quickChips.size())
         return;
     fillChipMenu(at);
-    // With 200 people the Assignee menu holds 200 entries: measuring them and making the menu's
-    // window were most of a click's turn. Done here, the click finds both made, and Qt measures
-    // again only what a later change touches.
-    QMenu *menu = m_quickChips.at(at)->menu();
+    // Measuring the 200 entries and making the menu's window were most of the rest of the click's
+    // turn. Done here, the click finds both made, and Qt measures again only what a later change
+    // touches.
+    QMenu *menu = chipMenu(at);
     menu->ensurePolished();
     menu->sizeHint();
     menu->winId();
-    if (m_staleChipMenus.contains(true))
-        m_chipMenusSoon.start(0);
+    m_chipMenusSoon.start(0);
 }
 
 void FieldViewPage::addChipClear(QMenu *menu, const FieldKey &key)
