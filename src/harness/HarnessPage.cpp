@@ -305,6 +305,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
         if (changed == m_org)
             refresh();
     });
+    harnessviews::loadWhileShown(this, store, configs, m_org);
     refresh();
 }
 
@@ -617,9 +618,4 @@ QString HarnessPage::statusText() const
     return panel.isEmpty() ? emptyText() : panel;
 }
 
-void HarnessPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
-    async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
-}
+
