@@ -128,6 +128,8 @@ private:
     QPointer<OrgStore> m_orgs;
 
     QWidget *m_panel = nullptr;
+    QHBoxLayout *m_panelBar = nullptr;
+    QHBoxLayout *m_filterBar = nullptr;
     kit::SymbolView *m_panelSymbol = nullptr;
     QLabel *m_panelTitle = nullptr;
     QLabel *m_panelDescription = nullptr;
