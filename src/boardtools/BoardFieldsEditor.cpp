@@ -96,6 +96,10 @@ void BoardFieldsEditor::start()
 
 void BoardFieldsEditor::select(const std::optional<QString> &id)
 {
+    // Only a change of selection starts a fresh draft: choosing the row that is already chosen
+    // keeps the edits made to it.
+    if (id == m_selected)
+        return;
     m_selected = id;
     m_stage = Stage{};
     const BoardField *found = field(id);

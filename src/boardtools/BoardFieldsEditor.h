@@ -70,6 +70,7 @@ public:
     //! The sheet came up: the board is loaded again, whatever the cache's age.
     void start();
     //! A sidebar row: editing a fresh draft of that field (none for an id not on the board).
+    //! The row already selected changes nothing.
     void select(const std::optional<QString> &id);
     //! The "New Field" menu: no selection, editing a new draft of the type.
     void newField(const QString &dataType);

@@ -180,6 +180,13 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
 
     m_panel = new QWidget(this);
     auto *panel = new QVBoxLayout(m_panel);
+    // The new-document button stands at the trailing edge above the panel too, disabled until
+    // the harness is read, as it stands in the filter bar once it is.
+    m_panelBar = new QHBoxLayout;
+    m_panelBar->setContentsMargins(14 - panel->contentsMargins().left(), 8 - panel->contentsMargins().top(),
+                                   14 - panel->contentsMargins().right(), 0);
+    m_panelBar->addStretch(1);
+    panel->addLayout(m_panelBar);
     panel->addStretch(1);
     m_panelSymbol = new kit::SymbolView(QString(), theme::color(ThemeColor::TextSecondary), 40, m_panel);
     m_panelSymbol->setObjectName(QStringLiteral("panelSymbol"));
@@ -256,6 +263,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
             act(harnesses.first());
     });
     bar->addWidget(m_newDocument);
+    m_filterBar = bar;
     list->addLayout(bar);
     list->addWidget(kit::divider(Qt::Horizontal, m_listArea));
 
@@ -305,6 +313,7 @@ HarnessPage::HarnessPage(HarnessStore &store, OrgConfigStore &configs, AvatarCac
         if (changed == m_org)
             refresh();
     });
+    harnessviews::loadWhileShown(this, store, configs, m_org);
     refresh();
 }
 
@@ -469,6 +478,47 @@ void HarnessPage::refresh()
     m_listArea->setVisible(index != nullptr);
     m_panelProgress->setVisible(!index && !harnesses.isEmpty() && !m_store.error(m_org, harnesses.first().repo)
                                 && m_store.isLoading(m_org, harnesses.first().repo));
+    // The button sits in the filter bar beside the list, or above the panel that stands in for it.
+    QBoxLayout *buttonRow = index ? m_filterBar : m_panelBar;
+    if (buttonRow->indexOf(m_newDocument) < 0) {
+        (index ? m_panelBar : m_filterBar)->removeWidget(m_newDocument);
+        buttonRow->addWidget(m_newDocument);
+    }
+    if (harnesses.isEmpty()) {
+        m_newDocument->hide();
+    } else {
+        const QString &first = harnesses.first().repo;
+        // Writing a new one, in a harness picked from a menu when there are several. A plan is
+        // written by Claude in a planning session, which the planning sheet starts; the other
+        // kinds have their editors.
+        const bool writable = newDocumentAction() != nullptr;
+        m_newDocument->setVisible(writable);
+        if (writable) {
+            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
+            if (harnesses.size() == 1) {
+                m_newDocument->setMenu(nullptr);
+                m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
+                m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
+            } else {
+                // One entry per harness, each usable once its index is read.
+                QMenu *menu = m_newDocument->menu();
+                if (!menu) {
+                    menu = new QMenu(m_newDocument);
+                    m_newDocument->setMenu(menu);
+                }
+                menu->clear();
+                for (const HarnessConfig &harness : harnesses) {
+                    QAction *entry = menu->addAction(kit::buttonText(harness.repo), this, [this, harness] {
+                        if (const auto &act = newDocumentAction())
+                            act(harness);
+                    });
+                    entry->setEnabled(m_store.index(m_org, harness) != nullptr);
+                }
+                m_newDocument->setToolTip(QStringLiteral("Write a new %1 in one of the harnesses").arg(harnesstable::singular(m_kind)));
+                m_newDocument->setEnabled(true);
+            }
+        }
+    }
     if (harnesses.isEmpty()) {
         m_panelSymbol->setSymbol(QStringLiteral("text.book.closed"), theme::color(ThemeColor::TextSecondary));
         m_panelSymbol->show();
@@ -522,37 +572,6 @@ void HarnessPage::refresh()
         m_notLinked->setChecked(m_filters.unlinkedOnly);
         m_notLinked->setToolTip(QStringLiteral("Only the %1 that name no issue").arg(harness::kindTitle(m_kind).toLower()));
         m_clearAll->setVisible(m_filters.anySet());
-        // Writing a new one, in a harness picked from a menu when there are several. A plan is
-        // written by Claude in a planning session, which the planning sheet starts; the other
-        // kinds have their editors.
-        const bool writable = newDocumentAction() != nullptr;
-        m_newDocument->setVisible(writable);
-        if (writable) {
-            m_newDocument->setText(harnessauthoring::newDocumentTitle(m_kind));
-            if (harnesses.size() == 1) {
-                m_newDocument->setMenu(nullptr);
-                m_newDocument->setToolTip(QStringLiteral("Write a new %1 and commit it to %2").arg(harnesstable::singular(m_kind), first));
-                m_newDocument->setEnabled(m_store.index(m_org, harnesses.first()) != nullptr);
-            } else {
-                // One entry per harness, each usable once its index is read.
-                QMenu *menu = m_newDocument->menu();
-                if (!menu) {
-                    menu = new QMenu(m_newDocument);
-                    m_newDocument->setMenu(menu);
-                }
-                menu->clear();
-                for (const HarnessConfig &harness : harnesses) {
-                    QAction *entry = menu->addAction(kit::buttonText(harness.repo), this, [this, harness] {
-                        if (const auto &act = newDocumentAction())
-                            act(harness);
-                    });
-                    entry->setEnabled(m_store.index(m_org, harness) != nullptr);
-                }
-                m_newDocument->setToolTip(QStringLiteral("Write a new %1 in one of the harnesses").arg(harnesstable::singular(m_kind)));
-                m_newDocument->setEnabled(true);
-            }
-        }
-
         const QList<HarnessDocument> searched = harnesstable::searched(*index, m_kind, m_filters, first);
         rebuildMenus(harnesstable::filterKeys(searched), searched, people);
         QList<HarnessDocument> rows = harnesstable::picked(searched, m_filters.picked);
@@ -617,9 +636,4 @@ QString HarnessPage::statusText() const
     return panel.isEmpty() ? emptyText() : panel;
 }
 
-void HarnessPage::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    const QList<HarnessConfig> harnesses = harness::configured(m_configs, m_org);
-    async::detach(m_store.loadConfigs(m_org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
-}
+

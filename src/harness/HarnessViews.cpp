@@ -333,9 +333,15 @@ void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs,
     struct Loader final : QObject
     {
         Loader(QWidget *view, HarnessStore &store, OrgConfigStore &configs, QString org)
-            : QObject(view), store(store), configs(configs), org(std::move(org))
+            : QObject(view), view(view), store(store), configs(configs), org(std::move(org))
         {
             view->installEventFilter(this);
+            // A harness added, removed, moved or re-pointed is read while the view is shown.
+            connect(&configs, &OrgConfigStore::configChanged, this, [this](const QString &changed) {
+                if (changed == this->org && this->view->isVisible()
+                    && harness::configured(this->configs, this->org) != loaded)
+                    load();
+            });
             if (view->isVisible())
                 load();
         }
@@ -347,13 +353,16 @@ void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs,
         }
         void load()
         {
-            const QList<HarnessConfig> harnesses = harness::configured(configs, org);
-            if (!harnesses.isEmpty())
-                async::detach(store.loadConfigs(org, harnesses), lcHarness(), QStringLiteral("reading the harnesses"));
+            loaded = harness::configured(configs, org);
+            if (!loaded.isEmpty())
+                async::detach(store.loadConfigs(org, loaded), lcHarness(), QStringLiteral("reading the harnesses"));
         }
+        QWidget *view;
         HarnessStore &store;
         OrgConfigStore &configs;
         QString org;
+        //! The list last read, so that a change of another setting reads nothing again.
+        QList<HarnessConfig> loaded;
     };
     new Loader(view, store, configs, org);
 }

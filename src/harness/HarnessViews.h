@@ -109,9 +109,6 @@ public:
     //! What the line above the list says: loading, a failure, or why the list is empty.
     QString statusText() const;
 
-protected:
-    void showEvent(QShowEvent *event) override;
-
 private:
     void refresh();
     //! The issues the Issues column names, for the store's history as it stands or, while a
@@ -131,6 +128,8 @@ private:
     QPointer<OrgStore> m_orgs;
 
     QWidget *m_panel = nullptr;
+    QHBoxLayout *m_panelBar = nullptr;
+    QHBoxLayout *m_filterBar = nullptr;
     kit::SymbolView *m_panelSymbol = nullptr;
     QLabel *m_panelTitle = nullptr;
     QLabel *m_panelDescription = nullptr;
@@ -502,7 +501,8 @@ void registerViews(Shell &context);
 void addPageTitles(PageTitleSources &sources, HarnessStore &store, OrgConfigStore &configs);
 
 //! Keeps the organisation's harness indexes loaded (without forcing a fetch) whenever `view` is
-//! shown, as the Harness page does.
+//! shown, and again while it is shown when the list of harnesses changes, as the Harness page
+//! does.
 void loadWhileShown(QWidget *view, HarnessStore &store, OrgConfigStore &configs, const QString &org);
 
 } // namespace harnessviews

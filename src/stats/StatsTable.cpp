@@ -674,7 +674,8 @@ QString StatsTable::tooltipAt(const StatsCell &cell, qsizetype column, int x) co
 
 QFont StatsTable::cellFont(const StatsCell &cell)
 {
-    if (std::holds_alternative<NumberCell>(cell.content) || std::holds_alternative<BarCell>(cell.content))
+    if (std::holds_alternative<NumberCell>(cell.content) || std::holds_alternative<BarCell>(cell.content)
+        || std::holds_alternative<WaitingCell>(cell.content))
         return kit::withMonospacedDigits(theme::font(TextStyle::Body));
     const auto *text = std::get_if<TextCell>(&cell.content);
     if (!text)
@@ -793,14 +794,16 @@ void StatsTable::paintCell(QPainter &painter, const StatsCell &cell, const QRect
             drawText(painter, nameRect.adjusted(used, 0, 0, 0), person->note, theme::font(TextStyle::Caption),
                      theme::color(ThemeColor::TextSecondary));
     } else if (const auto *waiting = std::get_if<WaitingCell>(&cell.content)) {
+        // Counts and ages in digits of one width, so that a column of them lines up.
+        const QFont figures = cellFont(cell);
         const qint64 pending = waiting->reviewer ? waiting->reviewer->pending : 0;
         const QString count = QString::number(pending);
-        drawText(painter, rect, count, body,
+        drawText(painter, rect, count, figures,
                  theme::color(pending != 0 ? ThemeColor::TextPrimary : ThemeColor::TextTertiary));
         if (waiting->reviewer && waiting->reviewer->oldestPendingSince) {
-            const double used = keptext::exactAdvance(body, count) + 4;
+            const double used = keptext::exactAdvance(figures, count) + 4;
             const double age = double(waiting->reviewer->oldestPendingSince->secsTo(relative::now()));
-            drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("· oldest ") + formatDuration(age), body,
+            drawText(painter, rect.adjusted(used, 0, 0, 0), QStringLiteral("· oldest ") + formatDuration(age), figures,
                      theme::color(ThemeColor::TextSecondary));
         }
     } else if (const auto *chart = std::get_if<SparkCell>(&cell.content)) {

@@ -151,6 +151,54 @@ TEST_F(BoardFieldsSheetTest, PickRenameReviewAndWrite)
     EXPECT_EQ(sheet.confirmButton()->palette().color(QPalette::ButtonText), writeText) << "and back in its own colour for a write";
 }
 
+// Choosing the row already chosen keeps the edits; a built-in field's row leaves the chosen
+// field marked; the arrow keys choose the next field as a click does.
+TEST_F(BoardFieldsSheetTest, TheSidebarsSelectionIsTheEditorsByMouseAndKeys)
+{
+    BoardFieldsEditor editor(m_projects, m_issues, m_auth, acme, 1);
+    BoardFieldsSheet sheet(editor, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.board() != nullptr; }, waitMs));
+    const QModelIndex notes = rowNamed(sheet, QStringLiteral("Notes"));
+    ASSERT_TRUE(notes.isValid());
+    click(sheet.sidebar(), notes);
+    ASSERT_EQ(sheet.pane(), u"form");
+    sheet.nameField()->selectAll();
+    QTest::keyClicks(sheet.nameField(), QStringLiteral("Remarks"));
+
+    click(sheet.sidebar(), rowNamed(sheet, QStringLiteral("Notes")));
+    ASSERT_TRUE(editor.draft());
+    EXPECT_EQ(editor.draft()->name, u"Remarks") << "the same row again is no new selection";
+    EXPECT_EQ(sheet.nameField()->text(), u"Remarks");
+
+    const QModelIndex builtIn = rowNamed(sheet, QStringLiteral("Title"));
+    ASSERT_TRUE(builtIn.isValid());
+    click(sheet.sidebar(), builtIn);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet.sidebar()->currentIndex() == rowNamed(sheet, QStringLiteral("Notes")); }, waitMs))
+        << "the chosen field stays marked";
+    EXPECT_TRUE(sheet.sidebar()->selectionModel()->isSelected(rowNamed(sheet, QStringLiteral("Notes"))));
+    EXPECT_EQ(editor.draft()->name, u"Remarks");
+
+    // The next field that can be chosen, below Notes.
+    const QModelIndex at = rowNamed(sheet, QStringLiteral("Notes"));
+    QModelIndex next;
+    for (int row = at.row() + 1; row < sheet.fields()->rowCount() && !next.isValid(); ++row)
+        if (sheet.fields()->item(row)->flags() & Qt::ItemIsSelectable)
+            next = sheet.fields()->index(row, 0);
+    ASSERT_TRUE(next.isValid()) << "the board has a field below Notes";
+    // Read before the key: the list is made again as the editor changes.
+    const QString nextName = next.data().toString().section(u'\n', 0, 0);
+    const BoardField *nextField = editor.board()->field(nextName);
+    ASSERT_NE(nextField, nullptr);
+    sheet.sidebar()->setFocus();
+    QTest::keyClick(sheet.sidebar(), Qt::Key_Down);
+    ASSERT_TRUE(editor.selected());
+    EXPECT_EQ(*editor.selected(), nextField->id);
+    ASSERT_TRUE(editor.draft());
+    EXPECT_EQ(editor.draft()->name, nextName) << "a fresh draft of that field";
+    EXPECT_EQ(sheet.pane(), u"form");
+}
+
 // An option's row: its colour menu is the circle alone, and its description is set small.
 TEST_F(BoardFieldsSheetTest, AnOptionRowsColourMenuAndDescription)
 {

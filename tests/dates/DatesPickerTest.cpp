@@ -29,20 +29,41 @@ namespace {
 
 const QString acme = QStringLiteral("acme");
 
-TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
+//! A picker over the simulated service's holidays, with the choices it reports.
+struct PickerOverSim
 {
-    GitHubSim &sim = GitHubSim::shared();
-    ASSERT_TRUE(sim.isRunning());
-    sim.useForApplication();
+    PickerOverSim()
+    {
+        picker.onChange = [this](const std::optional<BankHolidayRegion> &region) {
+            chosen = region;
+            ++changes;
+        };
+    }
+
     Preferences preferences;
-    BankHolidayStore store(preferences);
-    BankHolidayRegionPicker picker(store, QStringLiteral("Bank holidays"), QStringLiteral("None"));
+    BankHolidayStore store{preferences};
+    BankHolidayRegionPicker picker{store, QStringLiteral("Bank holidays"), QStringLiteral("None")};
     std::optional<BankHolidayRegion> chosen;
     int changes = 0;
-    picker.onChange = [&](const std::optional<BankHolidayRegion> &region) {
-        chosen = region;
-        ++changes;
-    };
+};
+
+bool simulatorUsed()
+{
+    GitHubSim &sim = GitHubSim::shared();
+    if (!sim.isRunning())
+        return false;
+    sim.useForApplication();
+    return true;
+}
+
+TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
+{
+    ASSERT_TRUE(simulatorUsed());
+    PickerOverSim over;
+    BankHolidayStore &store = over.store;
+    BankHolidayRegionPicker &picker = over.picker;
+    const std::optional<BankHolidayRegion> &chosen = over.chosen;
+    const int &changes = over.changes;
     picker.setSelection(BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-SCT")});
     ASSERT_EQ(picker.countryChoice()->count(), 2);
     EXPECT_EQ(picker.countryChoice()->itemText(1), u"GB");
@@ -75,6 +96,39 @@ TEST(BankHolidayRegionPicker, ShowsAStoredRegionThenTheCountryAndItsNations)
     EXPECT_FALSE(chosen);
     EXPECT_FALSE(picker.showsRegionChoice());
     EXPECT_EQ(changes, 2);
+}
+
+// Shown, the picker fetches the countries; a country chosen fetches its current year, and its
+// regions are offered once that year is in.
+TEST(BankHolidayRegionPicker, AChosenCountrysCurrentYearIsLoadedAndItsRegionsOffered)
+{
+    ASSERT_TRUE(simulatorUsed());
+    PickerOverSim over;
+    const BankHolidayStore &store = over.store;
+    BankHolidayRegionPicker &picker = over.picker;
+    const std::optional<BankHolidayRegion> &chosen = over.chosen;
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker.countryChoice()->count() > 30; }, 20000)) << "the countries come when shown";
+    EXPECT_EQ(picker.countryChoice()->itemText(0), u"None");
+    EXPECT_EQ(picker.countryChoice()->currentIndex(), 0);
+    EXPECT_FALSE(picker.showsRegionChoice());
+
+    const int year = QDate::currentDate().year();
+    const int britain = picker.countryChoice()->findData(QStringLiteral("GB"));
+    ASSERT_GT(britain, 0);
+    picker.countryChoice()->activated(britain);
+    EXPECT_EQ(chosen, (BankHolidayRegion{QStringLiteral("GB"), std::nullopt}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.holidays().contains(BankHolidayStore::key(QStringLiteral("GB"), year)); }, 20000))
+        << "the chosen country's current year";
+    ASSERT_TRUE(picker.showsRegionChoice());
+    EXPECT_TRUE(picker.regionChoice()->isVisibleTo(&picker));
+    EXPECT_EQ(picker.regionChoice()->currentText(), u"National holidays only");
+    const int england = picker.regionChoice()->findData(QStringLiteral("GB-ENG"));
+    ASSERT_GT(england, 0);
+    EXPECT_EQ(picker.regionChoice()->itemText(england), u"England");
+    picker.regionChoice()->activated(england);
+    EXPECT_EQ(chosen, (BankHolidayRegion{QStringLiteral("GB"), QStringLiteral("GB-ENG")}));
+    EXPECT_EQ(picker.countryChoice()->currentText(), u"United Kingdom");
 }
 
 // The world's countries drop down in a list of fifteen rows that scrolls, under a box as wide as

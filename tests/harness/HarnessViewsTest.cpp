@@ -332,6 +332,65 @@ TEST_F(HarnessViewsTest, WithoutAnIndexThePanelSaysWhy)
     EXPECT_EQ(none.findChild<kit::SymbolView *>(u"panelSymbol"_qs)->symbol(), u"text.book.closed"_qs);
 }
 
+// A harness not read yet: the new-document button stands above the panel, disabled, and moves
+// to the filter bar, enabled, once the harness's index is in.
+TEST_F(HarnessViewsTest, TheNewDocumentButtonWaitsForTheIndexAboveThePanel)
+{
+    harnesssettings::addHarness(m_configs, u"beta"_qs, u"beta/harness"_qs);
+    HarnessPage page(*m_store, m_configs, m_avatars, u"beta"_qs, HarnessKind::requirements, {});
+    page.setNewDocument([](const HarnessConfig &) {});
+    EXPECT_EQ(page.panelText(), u"Not indexed yet · Index Now"_qs);
+    QPushButton *button = page.newDocumentButton();
+    ASSERT_TRUE(button->isVisibleTo(&page)) << "shown with the panel";
+    EXPECT_FALSE(button->isEnabled()) << "no index yet";
+    EXPECT_EQ(button->text(), u"New Requirement"_qs);
+    EXPECT_EQ(button->toolTip(), u"Write a new requirement and commit it to beta/harness"_qs);
+
+    HarnessIndex read = indexWith({{u"requirements/export.md"_qs, u"---\nsummary: Export it\n---\n# Export"_qs}}, u"c3"_qs);
+    read.repo = u"beta/harness"_qs;
+    writeHarnessIndex(u"beta"_qs, read);
+    async::runToCompletion(m_store->refresh(u"beta"_qs, harness::configured(m_configs, u"beta"_qs).first(), false));
+    EXPECT_EQ(page.panelText(), QString());
+    ASSERT_TRUE(button->isVisibleTo(&page));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(page.searchField()->parentWidget()->isAncestorOf(button)) << "in the filter bar";
+
+    HarnessPage none(*m_store, m_configs, m_avatars, u"gamma"_qs, HarnessKind::requirements, {});
+    none.setNewDocument([](const HarnessConfig &) {});
+    EXPECT_FALSE(none.newDocumentButton()->isVisibleTo(&none)) << "no harness, no button";
+}
+
+// A harness added while the page shows is read at once: its cached index lists its documents
+// without the page being shown again. Another setting of the organisation reads nothing again.
+TEST_F(HarnessViewsTest, AHarnessAddedWhileThePageShowsIsRead)
+{
+    harnesssettings::addHarness(m_configs, u"beta"_qs, u"beta/harness"_qs);
+    HarnessIndex other = indexWith({{u"plans/2024-06-01-export.md"_qs, u"---\nsummary: Export it\n---\n# Export"_qs}}, u"c9"_qs);
+    other.repo = u"beta/other"_qs;
+    writeHarnessIndex(u"beta"_qs, other);
+    HarnessPage page(*m_store, m_configs, m_avatars, u"beta"_qs, HarnessKind::plans, {});
+    page.resize(900, 600);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    EXPECT_EQ(page.panelText(), u"Not indexed yet · Index Now"_qs);
+
+    harnesssettings::addHarness(m_configs, u"beta"_qs, u"beta/other"_qs);
+    EXPECT_EQ(page.panelText(), QString()) << "the added harness's index is read and listed";
+    ASSERT_TRUE(page.table()->isVisibleTo(&page));
+    ASSERT_EQ(page.table()->content().rowIDs.size(), 1);
+    EXPECT_TRUE(page.table()->content().rowIDs.first().endsWith(u"plans/2024-06-01-export.md"_qs));
+
+    // Hidden, a change reads nothing: the page reads when it shows again.
+    page.hide();
+    HarnessIndex third = indexWith({{u"plans/2024-07-01-audit.md"_qs, u"---\nsummary: Audit\n---\n# Audit"_qs}}, u"c10"_qs);
+    third.repo = u"beta/third"_qs;
+    writeHarnessIndex(u"beta"_qs, third);
+    harnesssettings::addHarness(m_configs, u"beta"_qs, u"beta/third"_qs);
+    EXPECT_EQ(page.table()->content().rowIDs.size(), 1);
+    page.show();
+    EXPECT_EQ(page.table()->content().rowIDs.size(), 2);
+}
+
 // A refresh of the shown harness that failed stands above the table it read before, as a red
 // banner whose retry reads the harness again at once.
 TEST_F(HarnessViewsTest, AFailedRefreshShowsABannerAboveTheTableWithARetry)

@@ -238,6 +238,14 @@ TEST_F(InboxPageTest, TheHeaderMenuHidesAColumnAndANewPageKeepsIt)
     m_preferences.remove(inbox::columnsKey);
     InboxPage fresh(stores(), QStringLiteral("acme"), {}, nullptr);
     EXPECT_EQ(fresh.headerColumns().shown(), every);
+
+    // So does a choice that cannot be read (cut short, or not the table's at all).
+    for (const QByteArray &unreadable : {QByteArray("{\"columns\":[{\"id\":\"tit"), QByteArray("\x00\xff\x13"), QByteArray("[]")}) {
+        SCOPED_TRACE(unreadable.toHex().toStdString());
+        m_preferences.setValue(inbox::columnsKey, unreadable);
+        InboxPage damaged(stores(), QStringLiteral("acme"), {}, nullptr);
+        EXPECT_EQ(damaged.headerColumns().shown(), every);
+    }
 }
 
 TEST_F(InboxPageTest, ARowsMenuOpensItsPageElsewhere)

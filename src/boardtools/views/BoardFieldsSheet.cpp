@@ -200,10 +200,14 @@ BoardFieldsSheet::BoardFieldsSheet(BoardFieldsEditor &editor, std::function<void
     m_sidebar->setItemDelegate(new SidebarFieldDelegate(m_sidebar));
     m_sidebar->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(m_sidebar, &QListView::clicked, this, [this](const QModelIndex &index) {
+    // The list's selection is the editor's, by mouse or by the arrow keys. A heading or one of
+    // GitHub's own fields takes none: the chosen field stays marked.
+    connect(m_sidebar->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &index) {
         const QVariant id = index.data(FieldIdRole);
         if (id.isValid() && (index.flags() & Qt::ItemIsSelectable))
             m_editor.select(id.toString());
+        else if (index.isValid())
+            QMetaObject::invokeMethod(this, [this] { markSelectedRow(); }, Qt::QueuedConnection);
     });
     top->addWidget(m_sidebar);
     top->addWidget(kit::divider(Qt::Vertical, this));
@@ -419,9 +423,19 @@ void BoardFieldsSheet::rebuildSidebar()
         row->setForeground(theme::color(ThemeColor::TextSecondary));
         m_fields->appendRow(row);
     }
-    for (int i = 0; i < m_fields->rowCount(); ++i)
-        if (m_editor.selected() && m_fields->item(i)->data(FieldIdRole).toString() == *m_editor.selected())
+    markSelectedRow();
+}
+
+void BoardFieldsSheet::markSelectedRow()
+{
+    const std::optional<QString> &selected = m_editor.selected();
+    for (int i = 0; i < m_fields->rowCount(); ++i) {
+        if (selected && m_fields->item(i)->data(FieldIdRole).toString() == *selected) {
             m_sidebar->setCurrentIndex(m_fields->index(i, 0));
+            return;
+        }
+    }
+    m_sidebar->selectionModel()->clear();
 }
 
 void BoardFieldsSheet::rebuildForm()

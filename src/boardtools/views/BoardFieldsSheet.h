@@ -64,6 +64,8 @@ protected:
 private:
     void refresh();
     void rebuildSidebar();
+    //! Marks the editor's field in the list, or nothing when none is chosen.
+    void markSelectedRow();
     void rebuildForm();
     void startWrite();
 
