@@ -18,6 +18,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,6 +86,65 @@ private:
 
     kit::Label *m_label = nullptr;
     kit::Label *m_count = nullptr;
+};
+
+//! The filter toggles' strip, shown through a window as wide as the column: when the column is
+//! narrower than the toggles, the strip slides sideways under it (with the wheel, no scroll bar
+//! shown), so the toggles neither squeeze nor widen the column.
+class SidewaysStrip final : public QWidget
+{
+public:
+    explicit SidewaysStrip(QWidget *parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void setStrip(QWidget *strip)
+    {
+        m_strip = strip;
+        strip->setParent(this);
+        setFixedHeight(strip->sizeHint().height());
+        place();
+    }
+
+    //! How far the strip is slid to the left, and how far it can be.
+    int offset() const { return m_offset; }
+    int maximumOffset() const { return m_strip ? std::max(0, m_strip->sizeHint().width() - width()) : 0; }
+
+    QSize sizeHint() const override { return m_strip ? m_strip->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, m_strip ? m_strip->sizeHint().height() : 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        if (maximumOffset() == 0 || step == 0) {
+            event->ignore();
+            return;
+        }
+        m_offset -= step / 2;
+        place();
+        event->accept();
+    }
+
+private:
+    void place()
+    {
+        if (!m_strip)
+            return;
+        m_offset = std::clamp(m_offset, 0, maximumOffset());
+        m_strip->setGeometry(-m_offset, 0, std::max(width(), m_strip->sizeHint().width()), height());
+    }
+
+    QWidget *m_strip = nullptr;
+    int m_offset = 0;
 };
 
 //! A row of buttons of which one is on, as a segmented picker.
@@ -151,10 +213,13 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
         column->addWidget(kit::divider(Qt::Horizontal, this));
     }
 
-    m_filterRow = new QWidget(this);
-    QHBoxLayout *filters = centredRow(m_filterRow);
+    auto *scroller = new SidewaysStrip(this);
+    m_filterRow = scroller;
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("filterStrip"));
+    QHBoxLayout *filters = centredRow(strip);
     for (PersonFilter filter : personwork::allFilters) {
-        auto *button = new CountToggle(personwork::label(filter), m_load.count(filter), m_filterRow);
+        auto *button = new CountToggle(personwork::label(filter), m_load.count(filter), strip);
         m_filterCounts.insert(filter, button->count());
         m_filterLabels.insert(filter, button->label());
         button->setToolTip(personwork::tooltip(filter));
@@ -163,6 +228,7 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
         connect(button, &QPushButton::clicked, this, [this, filter](bool on) { setFilter(filter, on); });
     }
     filters->addStretch(1);
+    scroller->setStrip(strip);
     column->addWidget(m_filterRow);
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -275,6 +341,7 @@ QWidget *PersonColumn::personHeader(QWidget *parent)
     QFont figures = m_inFlight->font();
     figures.setWeight(QFont::DemiBold);
     m_inFlight->setFont(figures);
+    kit::useMonospacedDigits(m_inFlight);
     m_inFlight->setAlignment(Qt::AlignTrailing);
     count->addWidget(m_inFlight);
     auto *caption = kit::label(QStringLiteral("in flight"), TextStyle::Caption, ThemeColor::TextSecondary, header);
