@@ -75,6 +75,7 @@ public:
             auto *note = new ClampedText(absence.note, 1, this);
             note->setObjectName(QStringLiteral("absenceNote"));
             kit::setTextStyle(note, TextStyle::Body, ThemeColor::TextSecondary);
+            note->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
             row->addWidget(note, 1);
         } else {
             row->addStretch(1);
