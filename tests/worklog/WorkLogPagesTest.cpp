@@ -4,6 +4,7 @@
 // changelog, and the notes copied and committed to the harness, asking before replacing a file.
 #include "support/DigitsOfOneWidth.h"
 #include "worklog/views/ActivityPage.h"
+#include "ui/Kit.h"
 #include "worklog/views/WorkLogFeature.h"
 #include "worklog/views/StandupPage.h"
 #include "insights/Recap.h"
@@ -504,8 +505,17 @@ TEST_F(WorkLogPagesTest, AWorkLogThatCannotLoadSaysSoAndTriesAgain)
     EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Loading recent activity")));
     EXPECT_TRUE(page.loadingIndicator()->isVisible());
     EXPECT_FALSE(page.stateSymbol()->isVisible());
+    EXPECT_FALSE(page.stateDetail()->isVisible());
     ASSERT_TRUE(waitFor([&] { return fresh.error(acme).has_value(); }));
     EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Couldn't load the work log")));
+    // The title, then the store's sentence as it stands under it, quieter.
+    EXPECT_EQ(page.stateLabel()->text(), QStringLiteral("Couldn't load the work log"));
+    EXPECT_TRUE(page.stateDetail()->isVisible());
+    EXPECT_EQ(page.stateDetail()->text(), *fresh.error(acme));
+    EXPECT_EQ(page.stateDetail()->textFormat(), Qt::PlainText) << "a sentence from outside is never markup";
+    ASSERT_NE(qobject_cast<kit::Label *>(page.stateDetail()), nullptr);
+    EXPECT_EQ(qobject_cast<kit::Label *>(page.stateDetail())->color(), ThemeColor::TextSecondary);
+    EXPECT_GT(QFontInfo(page.stateLabel()->font()).pixelSize(), QFontInfo(page.stateDetail()->font()).pixelSize());
     EXPECT_TRUE(page.stateSymbol()->isVisible());
     EXPECT_FALSE(page.loadingIndicator()->isVisible());
     QPushButton *retry = nullptr;

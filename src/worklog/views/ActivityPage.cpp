@@ -526,11 +526,20 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_state->setAlignment(Qt::AlignCenter);
     m_state->setWordWrap(true);
     m_state->setMinimumHeight(160);
+    // The failure's own sentence, under the title and quieter than it, as an unavailable
+    // content's description.
+    m_stateDetail = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, stateBox);
+    m_stateDetail->setObjectName(QStringLiteral("activityStateDetail"));
+    m_stateDetail->setAlignment(Qt::AlignCenter);
+    m_stateDetail->setWordWrap(true);
+    m_stateDetail->setTextFormat(Qt::PlainText);
+    m_stateDetail->setVisible(false);
     m_retry = new QPushButton(QStringLiteral("Try Again"), stateBox);
     stateLayout->addStretch();
     stateLayout->addWidget(m_stateSymbol);
     stateLayout->addWidget(m_loading, 0, Qt::AlignHCenter);
     stateLayout->addWidget(m_state);
+    stateLayout->addWidget(m_stateDetail);
     stateLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     stateLayout->addStretch();
     connect(m_retry, &QPushButton::clicked, this, [this] {
@@ -858,7 +867,11 @@ void ActivityPage::rebuild()
     const WorkLogHistory *history = m_stores.workLog.history(org);
     if (!history) {
         const std::optional<QString> error = m_stores.workLog.error(org);
-        m_state->setText(error ? QStringLiteral("Couldn't load the work log\n") + *error : QStringLiteral("Loading recent activity"));
+        m_state->setText(error ? QStringLiteral("Couldn't load the work log") : QStringLiteral("Loading recent activity"));
+        m_state->setFont(theme::font(error ? TextStyle::Title2 : TextStyle::Body, error ? QFont::DemiBold : QFont::Normal));
+        m_state->setMinimumHeight(error ? 0 : 160);
+        m_stateDetail->setText(error.value_or(QString()));
+        m_stateDetail->setVisible(error.has_value());
         m_retry->setVisible(error.has_value());
         m_stateSymbol->setVisible(error.has_value());
         m_loading->setVisible(!error);
