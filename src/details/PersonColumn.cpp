@@ -7,11 +7,11 @@
 #include "ui/Avatar.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
+#include "ui/SegmentedPicker.h"
 #include "workload/Workload.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
@@ -27,14 +27,6 @@ namespace {
 QString shownName(const Person &person)
 {
     return person.name && !person.name->isEmpty() ? *person.name : person.login;
-}
-
-QPushButton *toggle(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setCheckable(true);
-    button->setFont(theme::font(TextStyle::Callout));
-    return button;
 }
 
 //! A filter's toggle: its label, then its count in the secondary colour and in digits of one width,
@@ -181,33 +173,22 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
     if (!m_environment.org.isEmpty()) {
         m_partRow = new QWidget(this);
         QHBoxLayout *line = centredRow(m_partRow);
+        line->setSpacing(theme::spacing::medium);
         line->addStretch(1);
-        auto *parts = new QButtonGroup(m_partRow);
-        for (personwork::Part part : {personwork::Part::Work, personwork::Part::TimeOff}) {
-            QPushButton *button = toggle(personwork::partText(part), m_partRow);
-            parts->addButton(button);
-            m_partButtons.insert(int(part), button);
-            line->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [this, part] {
-                m_preferences.setValue(personwork::partKey, personwork::partText(part));
-            });
-        }
-        m_timeOffPicker = new QWidget(m_partRow);
-        auto *views = new QHBoxLayout(m_timeOffPicker);
-        views->setContentsMargins(theme::spacing::medium, 0, 0, 0);
-        views->setSpacing(theme::spacing::compact);
-        auto *timeOff = new QButtonGroup(m_timeOffPicker);
-        for (personwork::TimeOffPart part :
-             {personwork::TimeOffPart::Calendar, personwork::TimeOffPart::Report, personwork::TimeOffPart::Details}) {
-            QPushButton *button = toggle(personwork::timeOffPartText(part), m_timeOffPicker);
-            timeOff->addButton(button);
-            m_timeOffButtons.insert(int(part), button);
-            views->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [this, part] {
-                m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(part));
-            });
-        }
+        m_partPicker = new SegmentedPicker(QStringLiteral("Part"), m_partRow);
+        m_partPicker->setLabels({personwork::partText(personwork::Part::Work), personwork::partText(personwork::Part::TimeOff)});
+        line->addWidget(m_partPicker);
+        connect(m_partPicker, &SegmentedPicker::chosen, this, [this](int index) {
+            m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part(index)));
+        });
+        m_timeOffPicker = new SegmentedPicker(QStringLiteral("Time off"), m_partRow);
+        m_timeOffPicker->setLabels({personwork::timeOffPartText(personwork::TimeOffPart::Calendar),
+                                    personwork::timeOffPartText(personwork::TimeOffPart::Report),
+                                    personwork::timeOffPartText(personwork::TimeOffPart::Details)});
         line->addWidget(m_timeOffPicker);
+        connect(m_timeOffPicker, &SegmentedPicker::chosen, this, [this](int index) {
+            m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(personwork::TimeOffPart(index)));
+        });
         line->addStretch(1);
         column->addWidget(m_partRow);
         column->addWidget(kit::divider(Qt::Horizontal, this));
@@ -241,6 +222,16 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
     rebuild();
 }
 
+QAbstractButton *PersonColumn::partButton(personwork::Part part) const
+{
+    return m_partPicker ? m_partPicker->segment(int(part)) : nullptr;
+}
+
+QAbstractButton *PersonColumn::timeOffButton(personwork::TimeOffPart part) const
+{
+    return m_timeOffPicker ? m_timeOffPicker->segment(int(part)) : nullptr;
+}
+
 QSet<PersonFilter> PersonColumn::filters() const
 {
     if (!m_preferences.contains(personwork::filtersKey))
@@ -272,9 +263,9 @@ void PersonColumn::rebuild()
     const personwork::TimeOffPart timeOffPart
         = personwork::readTimeOffPart(m_preferences.get<QString>(personwork::timeOffPartKey));
     if (inOrg) {
-        m_partButtons.value(int(part))->setChecked(true);
+        m_partPicker->setCurrentIndex(int(part));
         m_timeOffPicker->setVisible(part == personwork::Part::TimeOff);
-        m_timeOffButtons.value(int(timeOffPart))->setChecked(true);
+        m_timeOffPicker->setCurrentIndex(int(timeOffPart));
     }
     const QSet<PersonFilter> on = filters();
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it)

@@ -13,6 +13,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
+#include "ui/SegmentedPicker.h"
 #include "workload/Workload.h"
 #include "support/DigitsOfOneWidth.h"
 
@@ -228,6 +229,19 @@ TEST_F(PersonColumnTest, ThePartsAreChosenOnceForEveryPersonAndNeedAnOrganisatio
     EXPECT_EQ(m_preferences.get<QString>(personwork::timeOffPartKey), QStringLiteral("Details"));
     ASSERT_NE(view->titleLabel(), nullptr) << "the details begin with the person's header";
     EXPECT_EQ(view->datesSections(), view->findChild<QWidget *>(QStringLiteral("dates")));
+
+    // Two segmented pickers, their segments joined, named for assistive tools, 12 points apart.
+    auto *parts = qobject_cast<SegmentedPicker *>(view->partButton(personwork::Part::Work)->parentWidget());
+    auto *views = qobject_cast<SegmentedPicker *>(view->timeOffButton(personwork::TimeOffPart::Calendar)->parentWidget());
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(views, nullptr);
+    EXPECT_EQ(parts->accessibleName(), QStringLiteral("Part"));
+    EXPECT_EQ(views->accessibleName(), QStringLiteral("Time off"));
+    EXPECT_EQ(parts->labels(), (QStringList{QStringLiteral("Work"), QStringLiteral("Time off")}));
+    EXPECT_EQ(views->labels(), (QStringList{QStringLiteral("Calendar"), QStringLiteral("Report"), QStringLiteral("Details")}));
+    EXPECT_EQ(view->partButton(personwork::Part::TimeOff)->x(), view->partButton(personwork::Part::Work)->geometry().right() + 1)
+        << "joined segments";
+    EXPECT_EQ(views->x() - parts->geometry().right() - 1, 12);
 
     // Outside an organisation's pages: no part row, the work and its filters.
     auto outside = column(QStringLiteral("ada"), QString());
