@@ -70,6 +70,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -164,6 +166,24 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     EXPECT_TRUE(digitsOfOneWidth(page.rangeLabel()->font()));
     EXPECT_FALSE(page.earlierButton()->icon().isNull()) << "Earlier points back";
     EXPECT_FALSE(page.laterButton()->icon().isNull()) << "Later points on";
+    // The view and scale pickers are segmented: named, their segments joined, in case order.
+    for (const auto &[name, labels] : {std::pair{"activityViewPicker", QStringList{"Work log", "Threads", "Punchcards"}},
+                                       std::pair{"activityScalePicker", QStringList{"Days", "Weeks"}}}) {
+        auto *picker = page.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(picker, nullptr) << name;
+        QList<QPushButton *> segments = picker->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+        std::sort(segments.begin(), segments.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            texts.append(segments[i]->text());
+            if (i > 0) {
+                EXPECT_EQ(segments[i]->x(), segments[i - 1]->geometry().right() + 1) << name << " joined at " << i;
+            }
+        }
+        EXPECT_EQ(texts, labels) << name;
+    }
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("activityViewPicker"))->accessibleName(), QStringLiteral("View"));
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("activityScalePicker"))->accessibleName(), QStringLiteral("Scale"));
 
     WorkLogGridView *grid = page.grid();
     ASSERT_TRUE(grid->isVisible());

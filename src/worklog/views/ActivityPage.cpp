@@ -473,14 +473,22 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_layout = layout;
     auto *toolbar = new QHBoxLayout;
     layout->addLayout(toolbar);
+    // The view and the scale are segmented pickers: joined segments, named for assistive tools.
+    auto *viewPicker = new QWidget(this);
+    viewPicker->setObjectName(QStringLiteral("activityViewPicker"));
+    viewPicker->setAccessibleName(QStringLiteral("View"));
+    auto *viewRow = new QHBoxLayout(viewPicker);
+    viewRow->setContentsMargins(0, 0, 0, 0);
+    viewRow->setSpacing(0);
     m_views = new QButtonGroup(this);
     for (ActivityView view : activityview::all) {
-        auto *button = new QPushButton(activityview::text(view), this);
+        auto *button = new QPushButton(activityview::text(view), viewPicker);
         button->setCheckable(true);
         button->setChecked(view == m_view);
         m_views->addButton(button, int(view));
-        toolbar->addWidget(button);
+        viewRow->addWidget(button);
     }
+    toolbar->addWidget(viewPicker);
     connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
     toolbar->addStretch();
     m_working = kit::label(QStringLiteral("Working out\u2026"), TextStyle::Caption, ThemeColor::TextSecondary, this);
@@ -495,9 +503,12 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     kit::useMonospacedDigits(m_range);
     toolbar->addWidget(m_range);
     m_scaleBar = new QWidget(this);
+    m_scaleBar->setObjectName(QStringLiteral("activityScalePicker"));
     m_scaleBar->setToolTip(QStringLiteral("What each column covers"));
+    m_scaleBar->setAccessibleName(QStringLiteral("Scale"));
     new QHBoxLayout(m_scaleBar);
     m_scaleBar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_scaleBar->layout()->setSpacing(0);
     m_scales = new QButtonGroup(this);
     connect(m_scales, &QButtonGroup::idClicked, this, [this](int id) { setChosenScale(WorkLogScale(id)); });
     toolbar->addWidget(m_scaleBar);
