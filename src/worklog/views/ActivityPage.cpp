@@ -15,6 +15,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
@@ -474,22 +475,15 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     auto *toolbar = new QHBoxLayout;
     layout->addLayout(toolbar);
     // The view and the scale are segmented pickers: joined segments, named for assistive tools.
-    auto *viewPicker = new QWidget(this);
-    viewPicker->setObjectName(QStringLiteral("activityViewPicker"));
-    viewPicker->setAccessibleName(QStringLiteral("View"));
-    auto *viewRow = new QHBoxLayout(viewPicker);
-    viewRow->setContentsMargins(0, 0, 0, 0);
-    viewRow->setSpacing(0);
-    m_views = new QButtonGroup(this);
-    for (ActivityView view : activityview::all) {
-        auto *button = new QPushButton(activityview::text(view), viewPicker);
-        button->setCheckable(true);
-        button->setChecked(view == m_view);
-        m_views->addButton(button, int(view));
-        viewRow->addWidget(button);
-    }
-    toolbar->addWidget(viewPicker);
-    connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
+    m_views = new SegmentedPicker(QStringLiteral("View"), this);
+    m_views->setObjectName(QStringLiteral("activityViewPicker"));
+    QStringList viewTexts;
+    for (ActivityView view : activityview::all)
+        viewTexts.append(activityview::text(view));
+    m_views->setLabels(viewTexts);
+    m_views->setCurrentIndex(int(m_view));
+    toolbar->addWidget(m_views);
+    connect(m_views, &SegmentedPicker::chosen, this, [this](int index) { setView(ActivityView(index)); });
     toolbar->addStretch();
     m_working = kit::label(QStringLiteral("Working out\u2026"), TextStyle::Caption, ThemeColor::TextSecondary, this);
     m_working->setObjectName(QStringLiteral("activityWorking"));
@@ -647,8 +641,7 @@ void ActivityPage::setView(ActivityView view)
     const WorkLogScale before = scale();
     m_view = view;
     m_stores.preferences.setValue(activityTabKey, activityview::text(view));
-    if (QAbstractButton *button = m_views->button(int(view)))
-        button->setChecked(true);
+    m_views->setCurrentIndex(int(view));
     if (scale() != before)
         m_pagesBack = 0;
     rebuildScales();

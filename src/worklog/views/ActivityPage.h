@@ -20,6 +20,7 @@
 #include <memory>
 
 class QButtonGroup;
+class SegmentedPicker;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -258,7 +259,7 @@ private:
     WorkLogScale m_chosen = WorkLogScale::Days;
     int m_pagesBack = 0;
     QString m_syncKey;
-    QButtonGroup *m_views = nullptr;
+    SegmentedPicker *m_views = nullptr;
     QButtonGroup *m_scales = nullptr;
     QWidget *m_scaleBar = nullptr;
     QLabel *m_range = nullptr;
