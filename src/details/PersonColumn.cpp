@@ -7,31 +7,26 @@
 #include "ui/Avatar.h"
 #include "ui/Kit.h"
 #include "ui/RelativeDateText.h"
+#include "ui/SegmentedPicker.h"
 #include "workload/Workload.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
 
-#include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace {
 
 QString shownName(const Person &person)
 {
     return person.name && !person.name->isEmpty() ? *person.name : person.login;
-}
-
-QPushButton *toggle(const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setCheckable(true);
-    button->setFont(theme::font(TextStyle::Callout));
-    return button;
 }
 
 //! A filter's toggle: its label, then its count in the secondary colour and in digits of one width,
@@ -85,6 +80,65 @@ private:
     kit::Label *m_count = nullptr;
 };
 
+//! The filter toggles' strip, shown through a window as wide as the column: when the column is
+//! narrower than the toggles, the strip slides sideways under it (with the wheel, no scroll bar
+//! shown), so the toggles neither squeeze nor widen the column.
+class SidewaysStrip final : public QWidget
+{
+public:
+    explicit SidewaysStrip(QWidget *parent)
+        : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void setStrip(QWidget *strip)
+    {
+        m_strip = strip;
+        strip->setParent(this);
+        setFixedHeight(strip->sizeHint().height());
+        place();
+    }
+
+    //! How far the strip is slid to the left, and how far it can be.
+    int offset() const { return m_offset; }
+    int maximumOffset() const { return m_strip ? std::max(0, m_strip->sizeHint().width() - width()) : 0; }
+
+    QSize sizeHint() const override { return m_strip ? m_strip->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return {0, m_strip ? m_strip->sizeHint().height() : 0}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        const int step = delta.x() != 0 ? delta.x() : delta.y();
+        if (maximumOffset() == 0 || step == 0) {
+            event->ignore();
+            return;
+        }
+        m_offset -= step / 2;
+        place();
+        event->accept();
+    }
+
+private:
+    void place()
+    {
+        if (!m_strip)
+            return;
+        m_offset = std::clamp(m_offset, 0, maximumOffset());
+        m_strip->setGeometry(-m_offset, 0, std::max(width(), m_strip->sizeHint().width()), height());
+    }
+
+    QWidget *m_strip = nullptr;
+    int m_offset = 0;
+};
+
 //! A row of buttons of which one is on, as a segmented picker.
 QHBoxLayout *centredRow(QWidget *holder)
 {
@@ -119,42 +173,34 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
     if (!m_environment.org.isEmpty()) {
         m_partRow = new QWidget(this);
         QHBoxLayout *line = centredRow(m_partRow);
+        line->setSpacing(theme::spacing::medium);
         line->addStretch(1);
-        auto *parts = new QButtonGroup(m_partRow);
-        for (personwork::Part part : {personwork::Part::Work, personwork::Part::TimeOff}) {
-            QPushButton *button = toggle(personwork::partText(part), m_partRow);
-            parts->addButton(button);
-            m_partButtons.insert(int(part), button);
-            line->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [this, part] {
-                m_preferences.setValue(personwork::partKey, personwork::partText(part));
-            });
-        }
-        m_timeOffPicker = new QWidget(m_partRow);
-        auto *views = new QHBoxLayout(m_timeOffPicker);
-        views->setContentsMargins(theme::spacing::medium, 0, 0, 0);
-        views->setSpacing(theme::spacing::compact);
-        auto *timeOff = new QButtonGroup(m_timeOffPicker);
-        for (personwork::TimeOffPart part :
-             {personwork::TimeOffPart::Calendar, personwork::TimeOffPart::Report, personwork::TimeOffPart::Details}) {
-            QPushButton *button = toggle(personwork::timeOffPartText(part), m_timeOffPicker);
-            timeOff->addButton(button);
-            m_timeOffButtons.insert(int(part), button);
-            views->addWidget(button);
-            connect(button, &QPushButton::clicked, this, [this, part] {
-                m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(part));
-            });
-        }
+        m_partPicker = new SegmentedPicker(QStringLiteral("Part"), m_partRow);
+        m_partPicker->setLabels({personwork::partText(personwork::Part::Work), personwork::partText(personwork::Part::TimeOff)});
+        line->addWidget(m_partPicker);
+        connect(m_partPicker, &SegmentedPicker::chosen, this, [this](int index) {
+            m_preferences.setValue(personwork::partKey, personwork::partText(personwork::Part(index)));
+        });
+        m_timeOffPicker = new SegmentedPicker(QStringLiteral("Time off"), m_partRow);
+        m_timeOffPicker->setLabels({personwork::timeOffPartText(personwork::TimeOffPart::Calendar),
+                                    personwork::timeOffPartText(personwork::TimeOffPart::Report),
+                                    personwork::timeOffPartText(personwork::TimeOffPart::Details)});
         line->addWidget(m_timeOffPicker);
+        connect(m_timeOffPicker, &SegmentedPicker::chosen, this, [this](int index) {
+            m_preferences.setValue(personwork::timeOffPartKey, personwork::timeOffPartText(personwork::TimeOffPart(index)));
+        });
         line->addStretch(1);
         column->addWidget(m_partRow);
         column->addWidget(kit::divider(Qt::Horizontal, this));
     }
 
-    m_filterRow = new QWidget(this);
-    QHBoxLayout *filters = centredRow(m_filterRow);
+    auto *scroller = new SidewaysStrip(this);
+    m_filterRow = scroller;
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("filterStrip"));
+    QHBoxLayout *filters = centredRow(strip);
     for (PersonFilter filter : personwork::allFilters) {
-        auto *button = new CountToggle(personwork::label(filter), m_load.count(filter), m_filterRow);
+        auto *button = new CountToggle(personwork::label(filter), m_load.count(filter), strip);
         m_filterCounts.insert(filter, button->count());
         m_filterLabels.insert(filter, button->label());
         button->setToolTip(personwork::tooltip(filter));
@@ -163,6 +209,7 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
         connect(button, &QPushButton::clicked, this, [this, filter](bool on) { setFilter(filter, on); });
     }
     filters->addStretch(1);
+    scroller->setStrip(strip);
     column->addWidget(m_filterRow);
     column->addWidget(kit::divider(Qt::Horizontal, this));
 
@@ -173,6 +220,16 @@ PersonColumn::PersonColumn(PersonLoad load, const Workload &workload, const Colu
 
     connect(&m_preferences, &Preferences::changed, this, &PersonColumn::preferenceChanged);
     rebuild();
+}
+
+QAbstractButton *PersonColumn::partButton(personwork::Part part) const
+{
+    return m_partPicker ? m_partPicker->segment(int(part)) : nullptr;
+}
+
+QAbstractButton *PersonColumn::timeOffButton(personwork::TimeOffPart part) const
+{
+    return m_timeOffPicker ? m_timeOffPicker->segment(int(part)) : nullptr;
 }
 
 QSet<PersonFilter> PersonColumn::filters() const
@@ -206,9 +263,9 @@ void PersonColumn::rebuild()
     const personwork::TimeOffPart timeOffPart
         = personwork::readTimeOffPart(m_preferences.get<QString>(personwork::timeOffPartKey));
     if (inOrg) {
-        m_partButtons.value(int(part))->setChecked(true);
+        m_partPicker->setCurrentIndex(int(part));
         m_timeOffPicker->setVisible(part == personwork::Part::TimeOff);
-        m_timeOffButtons.value(int(timeOffPart))->setChecked(true);
+        m_timeOffPicker->setCurrentIndex(int(timeOffPart));
     }
     const QSet<PersonFilter> on = filters();
     for (auto it = m_filterButtons.cbegin(); it != m_filterButtons.cend(); ++it)
@@ -275,6 +332,7 @@ QWidget *PersonColumn::personHeader(QWidget *parent)
     QFont figures = m_inFlight->font();
     figures.setWeight(QFont::DemiBold);
     m_inFlight->setFont(figures);
+    kit::useMonospacedDigits(m_inFlight);
     m_inFlight->setAlignment(Qt::AlignTrailing);
     count->addWidget(m_inFlight);
     auto *caption = kit::label(QStringLiteral("in flight"), TextStyle::Caption, ThemeColor::TextSecondary, header);

@@ -9,7 +9,9 @@
 
 #include <memory>
 
+class QAbstractButton;
 class QButtonGroup;
+class SegmentedPicker;
 class QMenu;
 class QScrollArea;
 
@@ -39,8 +41,9 @@ public:
     //! The part picker's row; null outside an organisation's pages.
     QWidget *partRow() const { return m_partRow; }
     QWidget *filterRow() const { return m_filterRow; }
-    QPushButton *partButton(personwork::Part part) const { return m_partButtons.value(int(part)); }
-    QPushButton *timeOffButton(personwork::TimeOffPart part) const { return m_timeOffButtons.value(int(part)); }
+    //! The segments of the part picker ("Part") and of the time-off picker ("Time off").
+    QAbstractButton *partButton(personwork::Part part) const;
+    QAbstractButton *timeOffButton(personwork::TimeOffPart part) const;
 
     kit::Label *titleLabel() const { return m_title; }
     kit::LinkButton *profileLink() const { return m_profile; }
@@ -76,9 +79,8 @@ private:
     QHash<PersonFilter, QPushButton *> m_filterButtons;
     QHash<PersonFilter, kit::Label *> m_filterLabels;
     QHash<PersonFilter, kit::Label *> m_filterCounts;
-    QHash<int, QPushButton *> m_partButtons;
-    QHash<int, QPushButton *> m_timeOffButtons;
-    QWidget *m_timeOffPicker = nullptr;
+    SegmentedPicker *m_partPicker = nullptr;
+    SegmentedPicker *m_timeOffPicker = nullptr;
     QScrollArea *m_scroll = nullptr;
     kit::Label *m_title = nullptr;
     kit::LinkButton *m_profile = nullptr;

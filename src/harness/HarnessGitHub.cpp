@@ -108,6 +108,9 @@ QString blobTextsQuery(qsizetype count)
 QCoro::Task<QList<std::optional<QString>>> fetchBlobTexts(GitHubAPI api, QString owner, QString name,
                                                           QStringList expressions, RequestContext ctx)
 {
+    // A repository selection with no fields is no query GitHub accepts: nothing to ask, nothing sent.
+    if (expressions.isEmpty())
+        co_return {};
     QJsonObject variables{{QStringLiteral("owner"), owner}, {QStringLiteral("name"), name}};
     for (qsizetype i = 0; i < expressions.size(); ++i)
         variables.insert(QStringLiteral("e%1").arg(i), expressions[i]);

@@ -102,7 +102,7 @@ QCoro::Task<QList<HarnessTreeEntry>> fetchTree(GitHubAPI api, QString repo, QStr
 //! The query of fetchBlobTexts() for `count` expressions.
 QString blobTextsQuery(qsizetype count);
 //! The text of each "<commit>:<path>" expression, in order; none for a missing object, a
-//! folder or a binary file. One request for all of them.
+//! folder or a binary file. One request for all of them; none for no expressions.
 QCoro::Task<QList<std::optional<QString>>> fetchBlobTexts(GitHubAPI api, QString owner, QString name,
                                                           QStringList expressions, RequestContext ctx = {});
 

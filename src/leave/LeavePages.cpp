@@ -11,6 +11,7 @@
 #include "platform/Symbols.h"
 #include "platform/Theme.h"
 #include "stats/StatsTable.h"
+#include "ui/ClampedText.h"
 #include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/PinnedHeader.h"
@@ -69,9 +70,16 @@ public:
         auto *dayCount = kit::label(peopledates::daysText(days), TextStyle::Body, ThemeColor::TextSecondary, this);
         kit::useMonospacedDigits(dayCount);
         row->addWidget(dayCount);
-        if (!absence.note.isEmpty())
-            row->addWidget(kit::label(absence.note, TextStyle::Body, ThemeColor::TextSecondary, this));
-        row->addStretch(1);
+        if (!absence.note.isEmpty()) {
+            // A long note stays on its one line, cut at its end, instead of widening the page.
+            auto *note = new ClampedText(absence.note, 1, this);
+            note->setObjectName(QStringLiteral("absenceNote"));
+            kit::setTextStyle(note, TextStyle::Body, ThemeColor::TextSecondary);
+            note->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+            row->addWidget(note, 1);
+        } else {
+            row->addStretch(1);
+        }
         if (booked)
             row->addWidget(kit::label(QStringLiteral("Booked"), TextStyle::Caption, ThemeColor::TextSecondary, this));
     }
@@ -735,7 +743,9 @@ void PersonLeaveReport::refresh()
                                 leave::formatLeaveDays(h.sickDays),
                                 QString::number(h.sickSpells)};
         for (qsizetype c = 0; c < cells.size(); ++c) {
-            QLabel *cell = kit::label(cells[c], TextStyle::Monospaced, ThemeColor::TextPrimary, this);
+            // The text font with digits of one width, so the figures line up down each column.
+            QLabel *cell = kit::label(cells[c], TextStyle::Body, ThemeColor::TextPrimary, this);
+            kit::useMonospacedDigits(cell);
             if (c == 1)
                 cell->setToolTip(leave::explanation(h));
             if (c == 3)

@@ -239,12 +239,16 @@ void updateRecapCadence(OrgConfigStore &configs, const QString &org, const std::
     });
 }
 
+QList<Measurable> scorecardMeasurables(const OrgConfig &config)
+{
+    const std::optional<QList<Measurable>> &saved = config.get<ScorecardSettings>().scorecard;
+    return saved ? *saved : scorecard::measurablesFromGoals(config.get<GoalSettings>().goals.value_or(MetricGoals {}));
+}
+
 void updateScorecard(OrgConfigStore &configs, const QString &org, const std::function<void(QList<Measurable> &)> &change)
 {
     configs.update(org, [&change](OrgConfig &c) {
-        const std::optional<QList<Measurable>> &saved = c.get<ScorecardSettings>().scorecard;
-        QList<Measurable> rows
-            = saved ? *saved : scorecard::measurablesFromGoals(c.get<GoalSettings>().goals.value_or(MetricGoals {}));
+        QList<Measurable> rows = scorecardMeasurables(c);
         change(rows);
         c.set(ScorecardSettings { rows });
     });

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class OrgConfig;
 class OrgConfigSlices;
 class OrgConfigStore;
 
@@ -24,6 +25,9 @@ void updateGoals(OrgConfigStore &configs, const QString &org, const QString &tea
                  const std::function<void(MetricGoals::Targets &)> &change);
 //! A cadence back to the default is not stored.
 void updateRecapCadence(OrgConfigStore &configs, const QString &org, const std::function<void(RecapCadence &)> &change);
+//! The organisation's scorecard: the saved list (an empty one included), else the starter one
+//! made from its goals (none without goals).
+QList<Measurable> scorecardMeasurables(const OrgConfig &config);
 //! Applies `change` to the scorecard (the starter one from the goals while none was saved).
 void updateScorecard(OrgConfigStore &configs, const QString &org, const std::function<void(QList<Measurable> &)> &change);
 

@@ -10,7 +10,9 @@
 #include "pullrequests/TableCellDelegate.h"
 #include "storage/HiddenStore.h"
 #include "ui/Banner.h"
+#include "ui/FrozenColumn.h"
 #include "ui/HeaderColumns.h"
+#include "ui/Interaction.h"
 #include "ui/Kit.h"
 #include "ui/PageScrollArea.h"
 #include "ui/ScrollBars.h"
@@ -130,7 +132,9 @@ PullRequestsPage::PullRequestsPage(AuthStore &auth, HiddenStore &hidden, StoredP
                            pullrequesttable::sorts(Column(i))});
     }
     m_headerColumns = new HeaderColumns(m_table->header(), std::move(columnList), {m_columns.read, m_columns.write});
-    freezeFirstColumn(*m_table);
+    // A right click opens a row's menu and nothing else: selecting the row would open it too.
+    kit::keepSelectionOnRightClick(m_table);
+    kit::keepSelectionOnRightClick(freezeFirstColumn(*m_table));
     m_body->addWidget(m_table);
     auto *empty = new QWidget(m_body);
     auto *emptyColumn = new QVBoxLayout(empty);

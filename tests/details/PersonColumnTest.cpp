@@ -13,6 +13,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/Kit.h"
 #include "ui/RowList.h"
+#include "ui/SegmentedPicker.h"
 #include "workload/Workload.h"
 #include "support/DigitsOfOneWidth.h"
 
@@ -22,6 +23,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QPushButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -112,6 +115,46 @@ TEST_F(PersonColumnTest, NeverChosenFiltersShowTheActiveWorkAndTheReviews)
     EXPECT_TRUE(m_opened[0].toString().endsWith(QStringLiteral("/ada")));
 }
 
+// A column narrower than its four toggles slides them sideways under it, with no scroll bar,
+// instead of squeezing them or growing wider; the number in flight keeps its digits of one width.
+TEST_F(PersonColumnTest, ANarrowColumnSlidesItsTogglesSidewaysAtTheirFullSize)
+{
+    auto view = column();
+    EXPECT_TRUE(digitsOfOneWidth(view->inFlightLabel()->font()));
+    int needed = 0;
+    for (PersonFilter filter : personwork::allFilters)
+        needed += view->filterButton(filter)->sizeHint().width();
+    const int narrow = view->minimumSizeHint().width();
+    ASSERT_LT(narrow, needed) << "the toggles set no width for the column";
+    view->resize(narrow, 600);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->width(), narrow);
+    for (PersonFilter filter : personwork::allFilters)
+        EXPECT_EQ(view->filterButton(filter)->width(), view->filterButton(filter)->sizeHint().width())
+            << personwork::label(filter).toStdString() << " keeps its size";
+    EXPECT_TRUE(view->filterRow()->findChildren<QScrollBar *>().isEmpty()) << "no scroll bar shows";
+    QWidget *row = view->filterRow();
+    QPushButton *merged = view->filterButton(PersonFilter::Merged);
+    const auto mergedRight = [&] { return merged->mapTo(row, QPoint(merged->width(), 0)).x(); };
+    EXPECT_GT(mergedRight(), row->width()) << "the last toggle lies past the edge";
+
+    // A mouse wheel slides the strip until its last toggle is in sight, and no further.
+    for (int i = 0; i < 20; ++i) {
+        QWheelEvent wheel(QPointF(5, 5), row->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(row, &wheel);
+    }
+    EXPECT_LE(mergedRight(), row->width());
+    EXPECT_GE(mergedRight(), row->width() - 16) << "slid to its end, not past it";
+    QPushButton *active = view->filterButton(PersonFilter::Active);
+    EXPECT_LT(active->mapTo(row, QPoint(0, 0)).x(), 0) << "the first toggle slid out at the left";
+
+    // Wide again, the whole strip is in sight from its start.
+    view->resize(900, 600);
+    QCoreApplication::processEvents();
+    EXPECT_GE(active->mapTo(row, QPoint(0, 0)).x(), 0);
+}
+
 TEST_F(PersonColumnTest, TogglesWriteTheSharedFiltersAndEveryColumnFollows)
 {
     m_preferences.setValue(personwork::filtersKey, QStringLiteral("Merged,,Someday"));
@@ -186,6 +229,19 @@ TEST_F(PersonColumnTest, ThePartsAreChosenOnceForEveryPersonAndNeedAnOrganisatio
     EXPECT_EQ(m_preferences.get<QString>(personwork::timeOffPartKey), QStringLiteral("Details"));
     ASSERT_NE(view->titleLabel(), nullptr) << "the details begin with the person's header";
     EXPECT_EQ(view->datesSections(), view->findChild<QWidget *>(QStringLiteral("dates")));
+
+    // Two segmented pickers, their segments joined, named for assistive tools, 12 points apart.
+    auto *parts = qobject_cast<SegmentedPicker *>(view->partButton(personwork::Part::Work)->parentWidget());
+    auto *views = qobject_cast<SegmentedPicker *>(view->timeOffButton(personwork::TimeOffPart::Calendar)->parentWidget());
+    ASSERT_NE(parts, nullptr);
+    ASSERT_NE(views, nullptr);
+    EXPECT_EQ(parts->accessibleName(), QStringLiteral("Part"));
+    EXPECT_EQ(views->accessibleName(), QStringLiteral("Time off"));
+    EXPECT_EQ(parts->labels(), (QStringList{QStringLiteral("Work"), QStringLiteral("Time off")}));
+    EXPECT_EQ(views->labels(), (QStringList{QStringLiteral("Calendar"), QStringLiteral("Report"), QStringLiteral("Details")}));
+    EXPECT_EQ(view->partButton(personwork::Part::TimeOff)->x(), view->partButton(personwork::Part::Work)->geometry().right() + 1)
+        << "joined segments";
+    EXPECT_EQ(views->x() - parts->geometry().right() - 1, 12);
 
     // Outside an organisation's pages: no part row, the work and its filters.
     auto outside = column(QStringLiteral("ada"), QString());

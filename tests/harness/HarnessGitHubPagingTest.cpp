@@ -283,4 +283,20 @@ TEST_F(HarnessGitHubPagingTest, ACutShortTreeGivesTheFilesItListedAndAnEntryWith
         << "a reply without truncated does not read";
 }
 
+TEST_F(HarnessGitHubPagingTest, BlobTextsOfNoExpressionsAreNoneAndAskNothing)
+{
+    const QList<std::optional<QString>> texts
+        = async::runToCompletion(harnessgithub::fetchBlobTexts(m_api, u"acme"_qs, u"harness"_qs, {}));
+    EXPECT_TRUE(texts.isEmpty());
+    EXPECT_TRUE(m_stub.requests().isEmpty()) << "an empty selection is no query to send";
+
+    // One expression still asks, and gets its one text.
+    m_stub.addJson(200, dataReply(QJsonObject{{QStringLiteral("repository"),
+                                               QJsonObject{{QStringLiteral("f0"), QJsonObject{{QStringLiteral("text"), QStringLiteral("x")}}}}}}));
+    const QList<std::optional<QString>> one
+        = async::runToCompletion(harnessgithub::fetchBlobTexts(m_api, u"acme"_qs, u"harness"_qs, {u"abc:a.md"_qs}));
+    EXPECT_EQ(one, (QList<std::optional<QString>>{u"x"_qs}));
+    EXPECT_EQ(m_stub.requests().size(), 1);
+}
+
 } // namespace

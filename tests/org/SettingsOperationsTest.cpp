@@ -249,6 +249,25 @@ TEST_F(SettingsOperationsTest, TheRecapCadenceIsStoredOnlyAwayFromTheDefault)
     EXPECT_FALSE(config().get<RecapSettings>().recap);
 }
 
+// What the scorecard page lists: the goals' measurables until a list is saved, then the saved list,
+// an emptied one included, whatever the goals say afterwards.
+TEST_F(SettingsOperationsTest, TheScorecardListedFollowsTheGoalsUntilOneIsSaved)
+{
+    EXPECT_TRUE(metricssettings::scorecardMeasurables(config()).isEmpty()) << "no goals, nothing saved";
+    metricssettings::updateGoals(*m_store, acme, {}, [](MetricGoals::Targets &t) { t.cycleTimeHours = 24; });
+    QList<Measurable> listed = metricssettings::scorecardMeasurables(config());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].metric, ScorecardMetric::CycleTime);
+    EXPECT_EQ(listed[0].id, Measurable::stableUuid(QStringLiteral("|cycleTime")));
+    metricssettings::updateGoals(*m_store, acme, {}, [](MetricGoals::Targets &t) { t.mergedPerWeek = 10; });
+    EXPECT_EQ(metricssettings::scorecardMeasurables(config()).size(), 2) << "goals still reach an unsaved scorecard";
+
+    metricssettings::updateScorecard(*m_store, acme, [](QList<Measurable> &rows) { rows.clear(); });
+    metricssettings::updateGoals(*m_store, acme, {}, [](MetricGoals::Targets &t) { t.prSizeLines = 400; });
+    EXPECT_TRUE(metricssettings::scorecardMeasurables(config()).isEmpty()) << "a saved empty list stays empty";
+    EXPECT_TRUE(metricssettings::scorecardMeasurables(reread()).isEmpty());
+}
+
 TEST_F(SettingsOperationsTest, TheScorecardStartsFromTheGoalsAndStaysOnceSaved)
 {
     metricssettings::updateScorecard(*m_store, acme, [](QList<Measurable> &rows) { EXPECT_TRUE(rows.isEmpty()); });

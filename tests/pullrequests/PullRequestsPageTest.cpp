@@ -243,6 +243,34 @@ TEST_F(PullRequestsPageTest, OneChosenRowOpensAndTwoChangeNothing)
     EXPECT_EQ(m_opened.size(), 1);
 }
 
+// A right click is for the row's menu: it neither selects the row nor opens it, in the title
+// column (drawn by the frozen overlay) or any other.
+TEST_F(PullRequestsPageTest, ARightClickOpensNoRowAndChangesNoSelection)
+{
+    QTreeView &table = *m_page->table();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+    const QModelIndex second = row(0, 1);
+    for (int column : {int(pullrequesttable::Column::Title), int(pullrequesttable::Column::Author)}) {
+        const QModelIndex cell = second.siblingAtColumn(column);
+        const QPoint at = table.visualRect(cell).center();
+        ASSERT_TRUE(table.viewport()->rect().contains(at));
+        // What lies at that point: the frozen overlay over the title, the table elsewhere.
+        const QPoint inTable = table.viewport()->mapTo(&table, at);
+        QWidget *receiver = table.childAt(inTable);
+        ASSERT_NE(receiver, nullptr);
+        const QPoint local = receiver->mapFrom(&table, inTable);
+        QTest::mousePress(receiver, Qt::RightButton, {}, local);
+        QTest::mouseRelease(receiver, Qt::RightButton, {}, local);
+        EXPECT_TRUE(m_opened.isEmpty()) << "column " << column;
+        EXPECT_FALSE(table.selectionModel()->hasSelection()) << "column " << column;
+    }
+    // The left button still chooses the row.
+    const QPoint at = table.visualRect(second.siblingAtColumn(int(pullrequesttable::Column::Author))).center();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, at);
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(m_opened.first(), DetailSelection(PullRequestSelection{QStringLiteral("PR_2")}));
+}
+
 TEST_F(PullRequestsPageTest, ARowsMenuHidesAndOpensOnGitHub)
 {
     std::unique_ptr<QMenu> menu = m_page->menuFor({QStringLiteral("PR_2"), QStringLiteral("PR_1")});

@@ -30,6 +30,9 @@
 #include "workload/PeopleItems.h"
 
 #include "ui/AvatarCache.h"
+#include "ui/ClampedText.h"
+#include "ui/Kit.h"
+#include "platform/Theme.h"
 #include "ui/PinnedHeader.h"
 
 #include <gtest/gtest.h>
@@ -460,6 +463,35 @@ TEST_F(TimeOffViewsTest, PersonLeaveHistoryKeepsItsColumnsTogether)
             widest = std::max(widest, item->sizeHint().width());
     EXPECT_EQ(history->cellRect(0, 1).left() - history->cellRect(0, 0).left(), widest + 24);
     EXPECT_LT(history->cellRect(0, 5).right(), 700);
+}
+
+// A long note keeps to its row's one line, cut at its end, and does not widen the page; the
+// history's figures are in the text font (digits of one width), not in the code font.
+TEST_F(TimeOffViewsTest, PersonLeaveNoteStaysOnOneLineAndHistoryUsesTheTextFont)
+{
+    const int year = today().year();
+    Absence trip = absence(QDate(year, 1, 1), QDate(year, 1, 1));
+    trip.note = QString(u"A very long note about the trip "_qs).repeated(20).trimmed();
+    m_store.saveAbsence(acme, ann.login, trip);
+    PersonLeaveReport page(leaveEnvironment(), acme, ann);
+    page.resize(900, 900);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_EQ(page.absenceRows().size(), 1);
+    auto *note = page.absenceRows()[0]->findChild<ClampedText *>(u"absenceNote"_qs);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->fullText(), trip.note);
+    EXPECT_TRUE(note->isCut()) << "too long for the row";
+    EXPECT_EQ(note->height(), note->heightForWidth(note->width()));
+    EXPECT_LT(note->height(), 2 * note->fontMetrics().lineSpacing()) << "one line";
+    EXPECT_LE(page.absenceRows()[0]->geometry().right(), page.width()) << "the row keeps to the page";
+    EXPECT_LE(page.minimumSizeHint().width(), 900);
+
+    QGridLayout *history = page.history();
+    auto *yearCell = qobject_cast<QLabel *>(history->itemAtPosition(1, 0)->widget());
+    ASSERT_NE(yearCell, nullptr);
+    EXPECT_EQ(yearCell->font().families(), kit::withMonospacedDigits(theme::font(TextStyle::Body)).families());
+    EXPECT_EQ(yearCell->font().pointSizeF(), theme::font(TextStyle::Body).pointSizeF());
 }
 
 // The page stands in the person's scrolling column; its year and stepper stay at the top as the

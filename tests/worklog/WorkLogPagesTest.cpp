@@ -4,6 +4,7 @@
 // changelog, and the notes copied and committed to the harness, asking before replacing a file.
 #include "support/DigitsOfOneWidth.h"
 #include "worklog/views/ActivityPage.h"
+#include "ui/Kit.h"
 #include "worklog/views/WorkLogFeature.h"
 #include "worklog/views/StandupPage.h"
 #include "insights/Recap.h"
@@ -69,6 +70,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -163,6 +166,24 @@ TEST_F(WorkLogPagesTest, TheWorkLogShowsEachPersonsDotsAndOpensAPullRequest)
     EXPECT_TRUE(digitsOfOneWidth(page.rangeLabel()->font()));
     EXPECT_FALSE(page.earlierButton()->icon().isNull()) << "Earlier points back";
     EXPECT_FALSE(page.laterButton()->icon().isNull()) << "Later points on";
+    // The view and scale pickers are segmented: named, their segments joined, in case order.
+    for (const auto &[name, labels] : {std::pair{"activityViewPicker", QStringList{"Work log", "Threads", "Punchcards"}},
+                                       std::pair{"activityScalePicker", QStringList{"Days", "Weeks"}}}) {
+        auto *picker = page.findChild<QWidget *>(QString::fromLatin1(name));
+        ASSERT_NE(picker, nullptr) << name;
+        QList<QPushButton *> segments = picker->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly);
+        std::sort(segments.begin(), segments.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            texts.append(segments[i]->text());
+            if (i > 0) {
+                EXPECT_EQ(segments[i]->x(), segments[i - 1]->geometry().right() + 1) << name << " joined at " << i;
+            }
+        }
+        EXPECT_EQ(texts, labels) << name;
+    }
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("activityViewPicker"))->accessibleName(), QStringLiteral("View"));
+    EXPECT_EQ(page.findChild<QWidget *>(QStringLiteral("activityScalePicker"))->accessibleName(), QStringLiteral("Scale"));
 
     WorkLogGridView *grid = page.grid();
     ASSERT_TRUE(grid->isVisible());
@@ -504,8 +525,17 @@ TEST_F(WorkLogPagesTest, AWorkLogThatCannotLoadSaysSoAndTriesAgain)
     EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Loading recent activity")));
     EXPECT_TRUE(page.loadingIndicator()->isVisible());
     EXPECT_FALSE(page.stateSymbol()->isVisible());
+    EXPECT_FALSE(page.stateDetail()->isVisible());
     ASSERT_TRUE(waitFor([&] { return fresh.error(acme).has_value(); }));
     EXPECT_TRUE(page.stateLabel()->text().startsWith(QStringLiteral("Couldn't load the work log")));
+    // The title, then the store's sentence as it stands under it, quieter.
+    EXPECT_EQ(page.stateLabel()->text(), QStringLiteral("Couldn't load the work log"));
+    EXPECT_TRUE(page.stateDetail()->isVisible());
+    EXPECT_EQ(page.stateDetail()->text(), *fresh.error(acme));
+    EXPECT_EQ(page.stateDetail()->textFormat(), Qt::PlainText) << "a sentence from outside is never markup";
+    ASSERT_NE(qobject_cast<kit::Label *>(page.stateDetail()), nullptr);
+    EXPECT_EQ(qobject_cast<kit::Label *>(page.stateDetail())->color(), ThemeColor::TextSecondary);
+    EXPECT_GT(QFontInfo(page.stateLabel()->font()).pixelSize(), QFontInfo(page.stateDetail()->font()).pixelSize());
     EXPECT_TRUE(page.stateSymbol()->isVisible());
     EXPECT_FALSE(page.loadingIndicator()->isVisible());
     QPushButton *retry = nullptr;

@@ -231,9 +231,7 @@ void ScorecardPage::rebuild()
 {
     ++m_computations;
     const OrgConfig config = m_stores.configs.config(m_org);
-    const std::optional<QList<Measurable>> &saved = config.get<ScorecardSettings>().scorecard;
-    const QList<Measurable> all
-        = saved ? *saved : scorecard::measurablesFromGoals(config.get<GoalSettings>().goals.value_or(MetricGoals{}));
+    const QList<Measurable> all = metricssettings::scorecardMeasurables(config);
     const ScorecardCadence shownCadence = cadence();
     QList<Measurable> shown;
     for (const Measurable &m : all)
@@ -349,9 +347,7 @@ void ScorecardPage::rebuild()
 void ScorecardPage::startSync()
 {
     const OrgConfig config = m_stores.configs.config(m_org);
-    const std::optional<QList<Measurable>> &saved = config.get<ScorecardSettings>().scorecard;
-    const QList<Measurable> all
-        = saved ? *saved : scorecard::measurablesFromGoals(config.get<GoalSettings>().goals.value_or(MetricGoals{}));
+    const QList<Measurable> all = metricssettings::scorecardMeasurables(config);
     const ScorecardCadence shownCadence = cadence();
     const bool computed = std::any_of(all.cbegin(), all.cend(), [shownCadence](const Measurable &m) {
         return m.cadence == shownCadence && m.metric.has_value();

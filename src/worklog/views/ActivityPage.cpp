@@ -15,6 +15,7 @@
 #include "ui/AvatarCache.h"
 #include "ui/ChartPalette.h"
 #include "ui/Kit.h"
+#include "ui/SegmentedPicker.h"
 #include "ui/PageScrollArea.h"
 #include "ui/Spinner.h"
 #include "workload/WorkloadCache.h"
@@ -473,15 +474,16 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_layout = layout;
     auto *toolbar = new QHBoxLayout;
     layout->addLayout(toolbar);
-    m_views = new QButtonGroup(this);
-    for (ActivityView view : activityview::all) {
-        auto *button = new QPushButton(activityview::text(view), this);
-        button->setCheckable(true);
-        button->setChecked(view == m_view);
-        m_views->addButton(button, int(view));
-        toolbar->addWidget(button);
-    }
-    connect(m_views, &QButtonGroup::idClicked, this, [this](int id) { setView(ActivityView(id)); });
+    // The view and the scale are segmented pickers: joined segments, named for assistive tools.
+    m_views = new SegmentedPicker(QStringLiteral("View"), this);
+    m_views->setObjectName(QStringLiteral("activityViewPicker"));
+    QStringList viewTexts;
+    for (ActivityView view : activityview::all)
+        viewTexts.append(activityview::text(view));
+    m_views->setLabels(viewTexts);
+    m_views->setCurrentIndex(int(m_view));
+    toolbar->addWidget(m_views);
+    connect(m_views, &SegmentedPicker::chosen, this, [this](int index) { setView(ActivityView(index)); });
     toolbar->addStretch();
     m_working = kit::label(QStringLiteral("Working out\u2026"), TextStyle::Caption, ThemeColor::TextSecondary, this);
     m_working->setObjectName(QStringLiteral("activityWorking"));
@@ -495,9 +497,12 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     kit::useMonospacedDigits(m_range);
     toolbar->addWidget(m_range);
     m_scaleBar = new QWidget(this);
+    m_scaleBar->setObjectName(QStringLiteral("activityScalePicker"));
     m_scaleBar->setToolTip(QStringLiteral("What each column covers"));
+    m_scaleBar->setAccessibleName(QStringLiteral("Scale"));
     new QHBoxLayout(m_scaleBar);
     m_scaleBar->layout()->setContentsMargins(0, 0, 0, 0);
+    m_scaleBar->layout()->setSpacing(0);
     m_scales = new QButtonGroup(this);
     connect(m_scales, &QButtonGroup::idClicked, this, [this](int id) { setChosenScale(WorkLogScale(id)); });
     toolbar->addWidget(m_scaleBar);
@@ -526,11 +531,20 @@ ActivityPage::ActivityPage(WorkLogPages::Stores stores, PageEnvironment environm
     m_state->setAlignment(Qt::AlignCenter);
     m_state->setWordWrap(true);
     m_state->setMinimumHeight(160);
+    // The failure's own sentence, under the title and quieter than it, as an unavailable
+    // content's description.
+    m_stateDetail = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, stateBox);
+    m_stateDetail->setObjectName(QStringLiteral("activityStateDetail"));
+    m_stateDetail->setAlignment(Qt::AlignCenter);
+    m_stateDetail->setWordWrap(true);
+    m_stateDetail->setTextFormat(Qt::PlainText);
+    m_stateDetail->setVisible(false);
     m_retry = new QPushButton(QStringLiteral("Try Again"), stateBox);
     stateLayout->addStretch();
     stateLayout->addWidget(m_stateSymbol);
     stateLayout->addWidget(m_loading, 0, Qt::AlignHCenter);
     stateLayout->addWidget(m_state);
+    stateLayout->addWidget(m_stateDetail);
     stateLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     stateLayout->addStretch();
     connect(m_retry, &QPushButton::clicked, this, [this] {
@@ -627,8 +641,7 @@ void ActivityPage::setView(ActivityView view)
     const WorkLogScale before = scale();
     m_view = view;
     m_stores.preferences.setValue(activityTabKey, activityview::text(view));
-    if (QAbstractButton *button = m_views->button(int(view)))
-        button->setChecked(true);
+    m_views->setCurrentIndex(int(view));
     if (scale() != before)
         m_pagesBack = 0;
     rebuildScales();
@@ -858,7 +871,11 @@ void ActivityPage::rebuild()
     const WorkLogHistory *history = m_stores.workLog.history(org);
     if (!history) {
         const std::optional<QString> error = m_stores.workLog.error(org);
-        m_state->setText(error ? QStringLiteral("Couldn't load the work log\n") + *error : QStringLiteral("Loading recent activity"));
+        m_state->setText(error ? QStringLiteral("Couldn't load the work log") : QStringLiteral("Loading recent activity"));
+        m_state->setFont(theme::font(error ? TextStyle::Title2 : TextStyle::Body, error ? QFont::DemiBold : QFont::Normal));
+        m_state->setMinimumHeight(error ? 0 : 160);
+        m_stateDetail->setText(error.value_or(QString()));
+        m_stateDetail->setVisible(error.has_value());
         m_retry->setVisible(error.has_value());
         m_stateSymbol->setVisible(error.has_value());
         m_loading->setVisible(!error);

@@ -20,6 +20,7 @@
 #include <memory>
 
 class QButtonGroup;
+class SegmentedPicker;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -193,7 +194,10 @@ public:
     QPushButton *earlierButton() const { return m_earlier; }
     QPushButton *todayButton() const { return m_today; }
     QPushButton *laterButton() const { return m_later; }
+    //! The state's title: "Loading recent activity", or "Couldn't load the work log".
     QLabel *stateLabel() const { return m_state; }
+    //! Under a work log that could not load, the store's sentence as it stands; hidden otherwise.
+    QLabel *stateDetail() const { return m_stateDetail; }
     //! The warning symbol over a work log that could not load, and the spinner over one loading.
     QLabel *stateSymbol() const { return m_stateSymbol; }
     QWidget *loadingIndicator() const { return m_loading; }
@@ -255,7 +259,7 @@ private:
     WorkLogScale m_chosen = WorkLogScale::Days;
     int m_pagesBack = 0;
     QString m_syncKey;
-    QButtonGroup *m_views = nullptr;
+    SegmentedPicker *m_views = nullptr;
     QButtonGroup *m_scales = nullptr;
     QWidget *m_scaleBar = nullptr;
     QLabel *m_range = nullptr;
@@ -266,6 +270,7 @@ private:
     QVBoxLayout *m_layout = nullptr;
     QStackedWidget *m_stack = nullptr;
     QLabel *m_state = nullptr;
+    QLabel *m_stateDetail = nullptr;
     QLabel *m_stateSymbol = nullptr;
     QWidget *m_loading = nullptr;
     QPushButton *m_retry = nullptr;
