@@ -4,11 +4,13 @@
 #include "ui/Kit.h"
 #include "ui/ScrollBars.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QStaticText>
 #include <QStyleOptionFocusRect>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,6 +28,9 @@ public:
     {
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
+        // A button's own policy never lets it narrow below its text: a long line would widen the
+        // page past the window rather than be cut.
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         m_shown.setTextFormat(Qt::PlainText);
     }
 
@@ -44,6 +49,16 @@ public:
     QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // A line cut with "…" shows whole under the pointer.
+        if (event->type() == QEvent::ToolTip && m_advance > width()) {
+            QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this, rect());
+            return true;
+        }
+        return QPushButton::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         layOut();

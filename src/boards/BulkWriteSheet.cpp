@@ -8,12 +8,14 @@
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -122,7 +124,7 @@ public:
             Symbols::icon(symbol, theme::color(tint)).paint(painter, icon);
         }
         int x = area.left() + iconSide + rowSpacing;
-        const int width = area.right() - x;
+        const int width = textWidth(option.rect);
         int y = area.top();
         const QFont body = theme::font(TextStyle::Body);
         const QFont caption = theme::font(TextStyle::Caption);
@@ -146,8 +148,35 @@ public:
         painter->restore();
     }
 
+    //! A title or detail cut with "…" shows whole, both lines, under the pointer.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return QStyledItemDelegate::helpEvent(event, view, option, index);
+        const QString title = index.data().toString();
+        const QString detail = index.data(DetailRole).toString();
+        const int width = textWidth(option.rect);
+        const bool cut = QFontMetrics(theme::font(TextStyle::Body)).horizontalAdvance(title) > width
+                         || QFontMetrics(theme::font(TextStyle::Caption)).horizontalAdvance(detail) > width;
+        if (!cut) {
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(event->globalPos(), detail.isEmpty() ? title : title + u'\n' + detail, view->viewport(),
+                           option.rect);
+        return true;
+    }
+
 private:
     static int textLeft() { return 8 + iconSide + rowSpacing; }
+
+    //! The room the title and the detail are drawn in, beside the state's symbol.
+    static int textWidth(const QRect &row)
+    {
+        const QRect area = row.adjusted(4, 0, -4, 0);
+        return area.right() - (area.left() + iconSide + rowSpacing);
+    }
 
     static QRect errorRect(const QString &error, int width)
     {

@@ -12,11 +12,13 @@
 #include "ui/Spinner.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -385,6 +387,34 @@ QSize InvestmentShareRow::sizeHint() const
     return {width, std::max({name.height(), digits.height(), swatchSize}) + 2 * insetV};
 }
 
+QRect InvestmentShareRow::nameRect() const
+{
+    const QRect inner = rect().adjusted(insetH, insetV, -insetH, -insetV);
+    const int chevron = QFontMetrics(chevronFont()).height();
+    const int countWidth = QFontMetrics(digitsFont()).horizontalAdvance(QString::number(m_row.count));
+    const int right = inner.right() + 1 - chevron - rowGap - shareFrame - rowGap - countWidth - rowGap;
+    const int left = inner.left() + swatchSize + rowGap;
+    return {left, inner.top(), std::max(0, right - left), inner.height()};
+}
+
+bool InvestmentShareRow::nameIsCut() const
+{
+    return QFontMetrics(font()).horizontalAdvance(m_row.name) > nameRect().width();
+}
+
+bool InvestmentShareRow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QRect name = nameRect();
+        if (nameIsCut() && name.contains(help->pos())) {
+            QToolTip::showText(help->globalPos(), m_row.name, this, name);
+            return true;
+        }
+    }
+    return QAbstractButton::event(event);
+}
+
 void InvestmentShareRow::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -399,7 +429,8 @@ void InvestmentShareRow::paintEvent(QPaintEvent *)
     painter.setBrush(swatchColor());
     painter.drawRoundedRect(QRectF(inner.left(), inner.center().y() - swatchSize / 2 + 1, swatchSize, swatchSize), 3, 3);
 
-    // From the trailing edge: the chevron, the share in its frame, the count.
+    // From the trailing edge: the chevron, the share in its frame, the count; the name in what
+    // they leave (nameRect).
     const int chevron = QFontMetrics(chevronFont()).height();
     const qreal ratio = devicePixelRatioF();
     int right = inner.right() + 1 - chevron;
@@ -415,12 +446,10 @@ void InvestmentShareRow::paintEvent(QPaintEvent *)
     const int countWidth = painter.fontMetrics().horizontalAdvance(count);
     painter.drawText(QRect(right - countWidth, inner.top(), countWidth, inner.height()),
                      Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, count);
-    right -= countWidth + rowGap;
 
-    const int left = inner.left() + swatchSize + rowGap;
     painter.setFont(font());
     painter.setPen(theme::color(ThemeColor::TextPrimary));
-    const QRect name(left, inner.top(), std::max(0, right - left), inner.height());
+    const QRect name = nameRect();
     painter.drawText(name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      painter.fontMetrics().elidedText(m_row.name, Qt::ElideRight, name.width()));
 }

@@ -109,8 +109,14 @@ public:
     void setAddOpenElsewhere(std::function<void(QMenu &, const DetailSelection &)> add) { m_addOpenElsewhere = std::move(add); }
 
     QSize sizeHint() const override;
+    //! Where the name is drawn: what the swatch, the figures and the chevron leave.
+    QRect nameRect() const;
+    //! Whether the name is cut with "…" to that room.
+    bool nameIsCut() const;
 
 protected:
+    //! A cut name shows whole under the pointer.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 

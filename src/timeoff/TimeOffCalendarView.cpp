@@ -61,6 +61,13 @@ public:
         return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, fontMetrics().horizontalAdvance(shortest())));
     }
 
+    //! What the button is for, its hover text; while the title is cut the whole title comes first.
+    void setHelp(const QString &help)
+    {
+        m_help = help;
+        showHelp();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
@@ -74,10 +81,22 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QToolButton::resizeEvent(event);
-        setToolTip(shownText() == text() ? QString() : text());
+        showHelp();
     }
 
 private:
+    //! One hover text from both: a help set after a resize no longer hides the cut title, nor a
+    //! resize the help.
+    void showHelp()
+    {
+        if (shownText() == text())
+            setToolTip(m_help);
+        else
+            setToolTip(m_help.isEmpty() ? text() : text() + u'\n' + m_help);
+    }
+
+    QString m_help;
+
     //! The first few letters and "…": less would no longer say what the button is.
     QString shortest() const
     {
@@ -479,8 +498,9 @@ void TimeOffCalendarView::refreshHeader()
     m_add->setEnabled(!m_people.isEmpty());
     const bool anyRegion = !holidayRegions().isEmpty();
     m_holidaysButton->setEnabled(anyRegion);
-    m_holidaysButton->setToolTip(anyRegion ? QStringLiteral("Which regions' bank holidays to show")
-                                           : QStringLiteral("Set a bank holiday region in Settings > Working week"));
+    static_cast<FoldingToolButton *>(m_holidaysButton)
+        ->setHelp(anyRegion ? QStringLiteral("Which regions' bank holidays to show")
+                            : QStringLiteral("Set a bank holiday region in Settings > Working week"));
     if (QAbstractButton *button = m_scales->button(int(m_scale)))
         button->setChecked(true);
     if (m_personPicker) {

@@ -3,10 +3,12 @@
 #include "platform/Theme.h"
 
 #include <QHash>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -251,6 +253,34 @@ void ChartView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     drawAheadLater();
+}
+
+QString ChartView::cutRowLabelAt(QPointF position) const
+{
+    const chart::ChartLayout layout = chartLayout();
+    const double room = layout.plot().left() - 6;
+    if (position.x() < 0 || position.x() > room)
+        return {};
+    const QFontMetricsF metrics(font());
+    for (qsizetype row = 0; row < m_chart.rows.size(); ++row) {
+        const QRectF band = layout.rowBand(row);
+        if (position.y() >= band.top() && position.y() < band.bottom())
+            return metrics.horizontalAdvance(m_chart.rows[row]) > room ? m_chart.rows[row] : QString();
+    }
+    return {};
+}
+
+bool ChartView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = cutRowLabelAt(help->pos());
+        if (!whole.isEmpty()) {
+            QToolTip::showText(help->globalPos(), whole, this);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void ChartView::draw(QPainter &painter) const

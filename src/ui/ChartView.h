@@ -45,7 +45,13 @@ public:
     //! pixel ratio: a paint copies it rather than draw.
     bool pictureCurrent() const;
 
+    //! The whole name of the category row whose label, cut in the middle to the room beside the
+    //! plot, stands at `position`; empty elsewhere and for a label that shows whole.
+    QString cutRowLabelAt(QPointF position) const;
+
 protected:
+    //! A row label cut to the room beside the plot shows whole under the pointer.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
     void hideEvent(QHideEvent *event) override;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -413,6 +415,20 @@ QSize SearchablePicker::minimumSizeHint() const
     const int chevron = theme::textSize(TextStyle::Caption2);
     return {metrics.horizontalAdvance(QStringLiteral("M…M")) + kButtonSpacing + chevron,
             std::max(metrics.height(), chevron)};
+}
+
+bool SearchablePicker::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty()) {
+        const QString whole = label();
+        if (shownLabel() == whole) {
+            event->ignore();
+            return true;
+        }
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), whole, this, rect());
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void SearchablePicker::paintEvent(QPaintEvent *)

@@ -94,6 +94,8 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    //! A label cut to the button's width shows whole under the pointer.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -15,6 +15,7 @@
 #include "ScopedEnvironment.h"
 #include "StubServer.h"
 #include "support/SignedInApp.h"
+#include "support/HoverText.h"
 #include "app/AppContext.h"
 #include "app/MainTab.h"
 #include "app/OrgSidebar.h"
@@ -75,9 +76,11 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -141,6 +144,30 @@ protected:
 };
 
 } // namespace
+
+// A person's line too long for the page is cut with "…" and shows whole under the pointer; one
+// that fits has nothing more to say there.
+TEST(SnapshotPeoplePageTest, ACutLineShowsWholeUnderThePointer)
+{
+    SnapshotPeoplePage page({});
+    const QString longTitle = QStringLiteral("Ana de la Fuente-Montgomery, Staff Engineer, Platform Reliability and Developer Experience");
+    page.setContent({QStringLiteral("People"), QStringLiteral("acme — 2 members"),
+                     {{QStringLiteral("ana"), longTitle}, {QStringLiteral("bo"), QStringLiteral("Bo")}}});
+    page.resize(260, 400);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    const auto helpOver = [](QPushButton *line) { return hoverText(*line, line->rect().center()); };
+    auto *cut = page.findChild<QPushButton *>(QStringLiteral("person:ana"));
+    auto *whole = page.findChild<QPushButton *>(QStringLiteral("person:bo"));
+    ASSERT_NE(cut, nullptr);
+    ASSERT_NE(whole, nullptr);
+    // The line narrows to the page rather than widen it past its edge.
+    EXPECT_EQ(page.horizontalScrollBar()->maximum(), 0);
+    ASSERT_LT(cut->width(), cut->fontMetrics().horizontalAdvance(longTitle));
+    EXPECT_EQ(helpOver(cut), longTitle);
+    EXPECT_EQ(helpOver(whole), QString());
+    QToolTip::hideText();
+}
 
 TEST_F(MainWindowViewTest, StoresJoinTheStartUpAndTheManualRefreshFetchesTheSnapshot)
 {

@@ -3,12 +3,14 @@
 #include "boards/BoardWrites.h"
 #include "boards/BulkWriteSheet.h"
 
+#include "support/HoverText.h"
 #include "support/QtPrinters.h"
 
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,27 @@ TEST(BulkWriteSheetTest, WithoutRowsOnlyCancelActs)
     QTest::mouseClick(sheet.closeButton(), Qt::LeftButton);
     EXPECT_EQ(closed, 1);
     EXPECT_EQ(sheet.run().phase(), BulkWrite::Phase::Ready);
+}
+
+// The sheet is narrower than a long title: the row cuts it with "…" and shows both its lines whole
+// under the pointer; a row that fits has nothing more to say there.
+TEST(BulkWriteSheetTest, ACutRowShowsItsTitleAndDetailWholeUnderThePointer)
+{
+    const QString longTitle = QStringLiteral("Invoice export loses input when the token expires while the customer is "
+                                             "still editing a very long list of line items in the old billing screen");
+    QList<BulkWrite::Row> both{{QStringLiteral("I0"), longTitle, QStringLiteral("acme/billing-service#4123")},
+                               {QStringLiteral("I1"), QStringLiteral("Short"), QStringLiteral("acme/api#1")}};
+    BulkWriteSheet sheet(QStringLiteral("Set Status on 2 issues?"), QStringLiteral("Each is written on GitHub."),
+                         QStringLiteral("Set Status"), both, [](const BulkWrite::Row &) -> QCoro::Task<> { co_return; }, {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QListView *list = sheet.rowList();
+    const QRect cutRow = list->visualRect(list->model()->index(0, 0));
+    const QRect wholeRow = list->visualRect(list->model()->index(1, 0));
+    ASSERT_LT(cutRow.width(), QFontMetrics(list->font()).horizontalAdvance(longTitle)) << "the title must be cut";
+    EXPECT_EQ(hoverText(*list->viewport(), cutRow.center()), longTitle + QStringLiteral("\nacme/billing-service#4123"));
+    EXPECT_EQ(hoverText(*list->viewport(), wholeRow.center()), QString());
+    QToolTip::hideText();
 }
 
 TEST(BulkWriteSheetTest, AFailedRowShowsItsSentenceAndTheOthersAreStillWritten)

@@ -26,6 +26,7 @@
 #include "ui/ScrollBars.h"
 #include "ui/ShownRebuild.h"
 #include "support/DigitsOfOneWidth.h"
+#include "support/HoverText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,6 +52,7 @@
 #include <QTest>
 #include <QThreadPool>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -972,9 +974,36 @@ TEST_F(PrioritisationPageTest, AShippedRowShowsItsCategoryItsCloseTimeAndItsAssi
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("\u2026"))) << lines.join(u'|').toStdString();
     EXPECT_GT(PrioritisationIssueDelegate::heightOf(shipped, 160), PrioritisationIssueDelegate::heightOf(plain, 160));
+    // Cut so, the title shows whole under the pointer over its caption; with room for both, there
+    // is nothing to add.
+    EXPECT_EQ(PrioritisationIssueDelegate::cutText(shipped, QString(), QRect(0, 0, 160, 60)),
+              shipped.title + u'\n' + shipped.caption);
+    EXPECT_EQ(PrioritisationIssueDelegate::cutText(plain, QString(), QRect(0, 0, 160, 60)), QString());
+    // A caption alone too long for its room counts as cut too.
+    EXPECT_EQ(PrioritisationIssueDelegate::cutText(plain, QString(), QRect(0, 0, 40, 60)), plain.title + u'\n' + plain.caption);
+
+    ASSERT_NE(list, nullptr);
+    // On a narrow page the card cuts the long title.
+    p->resize(640, 900);
+    QCoreApplication::processEvents();
+    bool hovered = false;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const QModelIndex at = list->model()->index(i, 0);
+        const PrioritisationIssueRow *row = list->rows().rowAt(at);
+        if (row->id != QStringLiteral("I7"))
+            continue;
+        hovered = true;
+        const QRect place = list->visualRect(at);
+        const QString cut = PrioritisationIssueDelegate::cutText(*row, list->rows().trailingText(*row), place);
+        ASSERT_FALSE(cut.isEmpty()) << "the long title is cut in its card";
+        EXPECT_TRUE(hoverText(*list->viewport(), place.center()).startsWith(cut));
+    }
+    EXPECT_TRUE(hovered) << "the long title's row is on the first card shown";
+    QToolTip::hideText();
+    p->resize(1200, 900);
+    QCoreApplication::processEvents();
 
     // A click on the row opens the issue.
-    ASSERT_NE(list, nullptr);
     const QModelIndex first = list->model()->index(0, 0);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(first).center());
     ASSERT_EQ(m_opened.size(), 1);

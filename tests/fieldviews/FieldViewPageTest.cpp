@@ -10,6 +10,7 @@
 #include "fieldviews/views/FieldViewsLanding.h"
 #include "issues/ItemSelections.h"
 #include "fieldviews/views/FieldFillInSheet.h"
+#include "ui/ClampedText.h"
 #include "investments/InvestmentConfig.h"
 #include "fieldviews/views/FieldLayoutViews.h"
 #include "fieldviews/views/FieldOutline.h"
@@ -39,6 +40,7 @@
 #include "support/DigitsOfOneWidth.h"
 
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
 #include <QApplication>
@@ -2197,6 +2199,33 @@ protected:
 
 } // namespace
 
+// A column's value too long for the column's fixed width is cut there with "…" and shows whole on
+// hover, rather than clipped.
+TEST_F(FieldLayoutsPageTest, ALongColumnValueIsCutWithAnEllipsisAndShowsWholeOnHover)
+{
+    cacheRoadmap();
+    const FieldView view = boardView({FieldKey::of(Case::label), FieldKey::boardField(QStringLiteral("Status"))},
+                                     FieldViewLayout::board);
+    const QString longLabel = QStringLiteral("needs a decision from the architecture review board before work starts");
+    IssueRecord issue = onBoard(record(QStringLiteral("I1"), 1, 1), 4, QStringLiteral("Status"), QStringLiteral("Todo"));
+    issue.labels = {longLabel};
+    setIssues({issue});
+    auto p = page(view.id);
+    p->resize(1000, 700);
+    p->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(p.get()));
+    ASSERT_EQ(p->state(), QStringLiteral("board"));
+    ASSERT_EQ(p->boardView()->columnHeader(0).value(0), longLabel);
+    kit::Label *title = nullptr;
+    for (kit::Label *each : p->boardView()->findChildren<kit::Label *>())
+        if (each->name() && *each->name() == longLabel)
+            title = each;
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().endsWith(u'…')) << title->text().toStdString();
+    EXPECT_GE(title->contentsRect().width(), title->fontMetrics().horizontalAdvance(title->text()));
+    EXPECT_EQ(title->toolTip(), longLabel);
+}
+
 TEST_F(FieldLayoutsPageTest, BoardShowsOptionColumnsAndADropOpensTheWriteSheet)
 {
     cacheRoadmap();
@@ -2802,6 +2831,39 @@ TEST_F(FieldLayoutsPageTest, TheFillInCardShowsTheIssueAndItsBodyOnceLoaded)
     EXPECT_EQ(sheet.bodyView()->source().size(), 4000) << "cut at 4,000 characters";
     EXPECT_EQ(sheet.bodyView()->source().left(10), QStringLiteral("Steps: xxx"));
     m_auth.setToken(std::nullopt);
+}
+
+// A long title wraps over the card's width, up to three lines, the last cut with "…" and the whole
+// title on hover; one that fits shows whole, over more than sixty characters.
+TEST_F(FieldLayoutsPageTest, TheFillInCardsTitleWrapsAndAVeryLongOneIsCutWithTheWholeOnHover)
+{
+    IssueRecord fits = record(QStringLiteral("I7"), 7, 1);
+    fits.title = QStringLiteral("Invoice export loses the customer's input when the session token expires mid-edit");
+    IssueRecord huge = record(QStringLiteral("I8"), 8, 2);
+    huge.title = QString(20000, u'w');
+    FieldFillInSheet sheet({QUuid::createUuid(), {QStringLiteral("Status")}, {fits, huge}}, roadmap(), [](QList<FieldChange>) {},
+                           [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+    const auto *title = sheet.findChild<ClampedText *>(QStringLiteral("fillInTitle"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_GT(fits.title.size(), 60);
+    EXPECT_EQ(title->fullText(), fits.title);
+    EXPECT_FALSE(title->isCut()) << "shown whole";
+    EXPECT_FALSE(title->text().contains(u'…'));
+    EXPECT_TRUE(title->toolTip().isEmpty());
+
+    QTest::mouseClick(sheet.nextButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    title = sheet.findChild<ClampedText *>(QStringLiteral("fillInTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isCut());
+    EXPECT_TRUE(title->text().endsWith(u'…'));
+    EXPECT_LE(title->height(), 3 * title->fontMetrics().lineSpacing() + title->contentsMargins().top() + title->contentsMargins().bottom() + 2)
+        << "three lines at most";
+    EXPECT_EQ(title->toolTip(), huge.title);
+    EXPECT_LE(sheet.width(), sheet.screen()->availableGeometry().width()) << "the title does not widen the sheet";
 }
 
 // The card's title in title 3 semibold, its summary line 8 below it with the link in the callout

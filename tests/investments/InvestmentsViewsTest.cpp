@@ -1,6 +1,7 @@
 // The overview's Investments card as read from the balance, the page's choices of period and sync
 // window, and the page offscreen: its loading line, summary, share rows, chart and issue list.
 #include "support/DigitsOfOneWidth.h"
+#include "support/HoverText.h"
 #include "investments/views/InvestmentsCard.h"
 #include "investments/views/InvestmentsPage.h"
 #include "investments/views/InvestmentIssueList.h"
@@ -294,12 +295,7 @@ TEST(InvestmentsShareRowTest, ALongNameIsCutAndShowsWholeUnderThePointer)
     row.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
     EXPECT_TRUE(row.nameIsCut());
-    const auto helpAt = [&row](const QPoint &at) {
-        QToolTip::hideText();
-        QHelpEvent help(QEvent::ToolTip, at, row.mapToGlobal(at));
-        QCoreApplication::sendEvent(&row, &help);
-        return QToolTip::text();
-    };
+    const auto helpAt = [&row](const QPoint &at) { return hoverText(row, at); };
     EXPECT_EQ(helpAt(QPoint(60, row.height() / 2)), content.name);
     // Over the figures the row's own help stands.
     EXPECT_EQ(helpAt(QPoint(row.width() - 60, row.height() / 2)), row.toolTip());

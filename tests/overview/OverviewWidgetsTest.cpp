@@ -13,8 +13,10 @@
 #include "ui/Banner.h"
 #include "ui/Kit.h"
 #include "support/DigitsOfOneWidth.h"
+#include "support/HoverText.h"
 
 #include <QLabel>
+#include <QToolTip>
 #include <QMenu>
 #include <QTimeZone>
 #include <gtest/gtest.h>
@@ -580,6 +582,30 @@ TEST(InvestmentsCardTest, ItsRowsShowTheirSharesOpenTheirDrillAndOfferAnotherTab
     QCoreApplication::processEvents();
     EXPECT_GT(rows[1]->y(), rows[0]->y());
     EXPECT_EQ(rows[1]->x(), rows[0]->x());
+}
+
+TEST(InvestmentsCardTest, ALongCategoryNameIsCutAndShowsWholeUnderThePointer)
+{
+    InvestmentRow category;
+    category.name = QStringLiteral("Keeping the lights on across every platform, region and customer we have ever had");
+    category.slot = 2;
+    category.count = 12;
+    InvestmentShareRow row(category, 40);
+    row.resize(300, row.sizeHint().height());
+    row.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+    EXPECT_TRUE(row.nameIsCut());
+    const auto helpAt = [&row](const QPoint &at) { return hoverText(row, at); };
+    const QPoint overName = row.nameRect().center();
+    EXPECT_EQ(helpAt(overName), category.name);
+    // Over the figures there is nothing to tell.
+    EXPECT_EQ(helpAt(QPoint(row.width() - 20, row.height() / 2)), QString());
+    // Given the room it asks for, the name is whole and shows no help.
+    row.resize(row.sizeHint().width(), row.height());
+    EXPECT_FALSE(row.nameIsCut());
+    EXPECT_GE(row.nameRect().width(), QFontMetrics(row.font()).horizontalAdvance(category.name));
+    EXPECT_EQ(helpAt(row.nameRect().center()), QString());
+    QToolTip::hideText();
 }
 
 // The Investments card syncs its organisation's issues while it shows: once when it appears, again

@@ -646,9 +646,16 @@ TEST_F(TimeOffViewsTest, TheAddButtonShowsItsWholeTitleInTheToolbarOfASmallWindo
         // Short of room the title is cut, not dropped, and shows whole on hover.
         const QString shown = calendar->holidaysTitleShown();
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Bank"))) << qPrintable(shown);
+        // The hover says what the button is for, under the whole title while it is cut, whichever
+        // of the resize and the help came last.
+        const QString help = calendar->holidaysButton()->isEnabled()
+            ? QStringLiteral("Which regions' bank holidays to show")
+            : QStringLiteral("Set a bank holiday region in Settings > Working week");
         if (shown != QStringLiteral("Bank Holidays")) {
             EXPECT_TRUE(shown.endsWith(u'…')) << qPrintable(shown);
-            EXPECT_EQ(calendar->holidaysButton()->toolTip(), QStringLiteral("Bank Holidays"));
+            EXPECT_EQ(calendar->holidaysButton()->toolTip(), QStringLiteral("Bank Holidays\n") + help);
+        } else {
+            EXPECT_EQ(calendar->holidaysButton()->toolTip(), help);
         }
         if (c.width > 1280) {
             EXPECT_GE(calendar->holidaysButton()->width(), calendar->holidaysButton()->sizeHint().width())

@@ -2,6 +2,8 @@
 // and clicks as times, and draws its chart again only when what it shows changes.
 #include "ui/ChartView.h"
 
+#include "support/HoverText.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -182,6 +185,33 @@ TEST(ChartView, PaintsRangeBarsOnTheirRowsAndCrossesAsTwoStrokes)
     const QRectF cross = layout.pointRect(c.points[0]);
     EXPECT_EQ(QColor(image.pixel(cross.center().toPoint())), QColor(0, 0, 200));
     EXPECT_NE(QColor(image.pixel(QPointF(cross.center().x(), cross.top() + 1).toPoint())), QColor(0, 0, 200));
+}
+
+// A job's name too long for the room beside the plot is cut in the middle and shows whole under the
+// pointer; a short one, or a place over the plot, has nothing to add.
+TEST(ChartView, ARowLabelCutBesideThePlotShowsWholeUnderThePointer)
+{
+    chart::Chart c;
+    c.x = {0, 10};
+    c.y = {0, 10};
+    const QString longName = QStringLiteral("build-and-test-every-platform-with-the-nightly-toolchain-and-all-the-extras");
+    c.rows = {QStringLiteral("lint"), longName};
+    c.rangeBars = {{0, 2, 8, QColor(0, 120, 0), 1, 3}, {1, 2, 8, QColor(0, 120, 0), 1, 3}};
+    ChartView view;
+    view.setChart(c);
+    view.resize(420, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    const chart::ChartLayout layout = view.chartLayout();
+    const QPointF shortLabel(layout.plot().left() - 12, layout.rowBand(0).center().y());
+    const QPointF longLabel(layout.plot().left() - 12, layout.rowBand(1).center().y());
+    ASSERT_GT(QFontMetricsF(view.font()).horizontalAdvance(longName), layout.plot().left()) << "the name must be cut";
+    EXPECT_EQ(view.cutRowLabelAt(longLabel), longName);
+    EXPECT_EQ(hoverText(view, longLabel.toPoint()), longName);
+    EXPECT_EQ(view.cutRowLabelAt(shortLabel), QString());
+    EXPECT_EQ(hoverText(view, shortLabel.toPoint()), QString());
+    EXPECT_EQ(view.cutRowLabelAt(QPointF(layout.plot().center().x(), longLabel.y())), QString());
+    QToolTip::hideText();
 }
 
 TEST(ChartView, DotsStandWhereTheirLayoutPutsThemInTheirColourAndOpacity)

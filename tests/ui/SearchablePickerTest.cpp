@@ -3,11 +3,13 @@
 #include "ui/SearchablePicker.h"
 
 #include "platform/Theme.h"
+#include "support/HoverText.h"
 
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -239,8 +241,12 @@ TEST_F(Picker, AtItsOwnWidthTheWholeLabelShows)
             EXPECT_EQ(m_picker->shownLabel(), title) << title.toStdString() << " in " << font.toString().toStdString();
         }
     }
-    // Narrower than that, it is cut in the middle.
+    // Whole, it has nothing to say under the pointer.
+    EXPECT_EQ(hoverText(*m_picker, m_picker->rect().center()), QString());
+    // Narrower than that, it is cut in the middle, and shows whole under the pointer.
     m_picker->resize(m_picker->sizeHint().width() / 2, m_picker->height());
     EXPECT_NE(m_picker->shownLabel(), m_picker->label());
     EXPECT_TRUE(m_picker->shownLabel().contains(QChar(0x2026)));
+    EXPECT_EQ(hoverText(*m_picker, m_picker->rect().center()), m_picker->label());
+    QToolTip::hideText();
 }

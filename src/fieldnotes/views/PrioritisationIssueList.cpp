@@ -12,12 +12,14 @@
 #include "ui/TextLines.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QResizeEvent>
 #include <QMenu>
 #include <QPainter>
 
 #include <QLocale>
 #include <QTimeZone>
+#include <QToolTip>
 
 #include <algorithm>
 #include <cmath>
@@ -71,6 +73,20 @@ int facesWidth(const PrioritisationIssueRow &row)
 int facesGapOf(const PrioritisationIssueRow &row)
 {
     return isShipped(row) ? facesGap : 10;
+}
+
+//! The room the title and caption of `row` have in `rect`: beside its bar and pictures, before its
+//! trailing text.
+int textWidthIn(const PrioritisationIssueRow &row, const QRect &rect, const QString &trailing)
+{
+    int width = rect.width();
+    if (row.bar)
+        width -= barWidth + barGap;
+    if (const int faces = facesWidth(row))
+        width -= faces + facesGapOf(row);
+    const int trailingWidth
+        = trailing.isEmpty() ? 0 : keptext::advance(PrioritisationIssueDelegate::trailingFont(row), trailing);
+    return std::max(0, width - (trailingWidth ? trailingWidth + 10 : 0));
 }
 
 //! The room the texts of a shipped row have in a row `width` wide.
@@ -164,7 +180,7 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
     const QString trailing = model->trailingText(*row);
     const QFont trailingFont = PrioritisationIssueDelegate::trailingFont(*row);
     const int trailingWidth = trailing.isEmpty() ? 0 : keptext::advance(trailingFont, trailing);
-    const int textWidth = std::max(0, area.width() - (trailingWidth ? trailingWidth + 10 : 0));
+    const int textWidth = textWidthIn(*row, option.rect, trailing);
 
     const QFont titleFont = theme::font(row->titleStyle);
     const QFontMetrics titleMetrics(titleFont);
@@ -192,6 +208,33 @@ void PrioritisationIssueDelegate::paint(QPainter *painter, const QStyleOptionVie
                       Qt::AlignRight | Qt::AlignTop, trailing, Qt::ElideNone);
     }
     painter->restore();
+}
+
+QString PrioritisationIssueDelegate::cutText(const PrioritisationIssueRow &row, const QString &trailing, const QRect &rect)
+{
+    const int width = textWidthIn(row, rect, trailing);
+    const QStringList lines = titleLines(row, width);
+    const bool titleCut = !row.title.isEmpty()
+                          && (lines.isEmpty() || (lines.last().endsWith(u'…') && !row.title.endsWith(u'…')));
+    const bool captionCut = keptext::advance(theme::font(row.captionStyle), row.caption) > width;
+    if (!titleCut && !captionCut)
+        return {};
+    return row.caption.isEmpty() ? row.title : row.title + u'\n' + row.caption;
+}
+
+bool PrioritisationIssueDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                            const QModelIndex &index)
+{
+    const auto *model = qobject_cast<const PrioritisationIssueModel *>(index.model());
+    const PrioritisationIssueRow *row = model ? model->rowAt(index) : nullptr;
+    if (event->type() != QEvent::ToolTip || !row)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString cut = cutText(*row, model->trailingText(*row), option.rect);
+    if (cut.isEmpty())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString help = index.data(Qt::ToolTipRole).toString();
+    QToolTip::showText(event->globalPos(), help.isEmpty() ? cut : cut + u'\n' + help, view->viewport(), option.rect);
+    return true;
 }
 
 QFont PrioritisationIssueDelegate::trailingFont(const PrioritisationIssueRow &row)

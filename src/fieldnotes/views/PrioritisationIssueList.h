@@ -106,6 +106,14 @@ public:
     static QStringList titleLines(const PrioritisationIssueRow &row, int width);
     //! The font the trailing text of `row` is drawn in.
     static QFont trailingFont(const PrioritisationIssueRow &row);
+    //! The whole title and caption of `row` drawn in `rect` beside `trailing`, where either is cut
+    //! there with "…"; empty while both show whole.
+    static QString cutText(const PrioritisationIssueRow &row, const QString &trailing, const QRect &rect);
+
+protected:
+    //! A cut title or caption shows whole under the pointer, above the row's own help.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
 private:
     const HiddenStore &m_hidden;

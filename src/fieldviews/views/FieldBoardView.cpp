@@ -319,8 +319,10 @@ void FieldBoardView::setInputs(Inputs inputs, FieldContext &context)
         line->setSpacing(6);
         line->addWidget(dot(fieldValueColor(m_layout.columnKey, value, board), 9));
         const QString name = value.name.value_or(noValueText);
-        auto *title = kit::label(kit::outsideName(name), TextStyle::Body);
+        // Cut with "…" to the column's fixed width, whole on hover: a long value was clipped there.
+        kit::Label *title = kit::label(QString(), TextStyle::Body);
         title->setFont(styled(TextStyle::Body, QFont::DemiBold));
+        title->setName(name);
         line->addWidget(title, 1);
         QStringList texts{name};
         QLabel *measureLabel = nullptr;

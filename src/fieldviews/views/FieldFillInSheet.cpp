@@ -10,6 +10,7 @@
 #include "foundation/Logging.h"
 #include "platform/OpenUrl.h"
 #include "ui/Avatar.h"
+#include "ui/ClampedText.h"
 #include "ui/Kit.h"
 #include "ui/MarkdownText.h"
 #include "ui/Pill.h"
@@ -32,6 +33,9 @@
 #include <QVBoxLayout>
 
 namespace {
+
+//! The most lines the card's title takes.
+constexpr int titleLines = 3;
 
 //! The dot of a value chip: the colour of the option named as the value in the board's field
 //! (the field's name in any letter case), else the secondary colour at half opacity.
@@ -438,12 +442,12 @@ void FieldFillInSheet::renderWalk()
         // The card: the title over the summary line, 8 apart.
         auto *card = new QVBoxLayout;
         card->setSpacing(8);
-        auto *title = kit::label(kit::outsideName(issue->title), TextStyle::Title3);
-        QFont titleFont = title->font();
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
+        // The title wraps over the sheet's width, up to three lines, the last cut with "…" and the
+        // whole on hover: cut at a number of characters it stopped short with room to spare.
+        auto *title = new ClampedText(kit::outsideName(issue->title, kit::wholeName), titleLines, page);
+        kit::setTextStyle(title, TextStyle::Title3, ThemeColor::TextPrimary);
+        title->setFont(theme::font(TextStyle::Title3, QFont::DemiBold));
         title->setObjectName(QStringLiteral("fillInTitle"));
-        title->setWordWrap(true);
         title->setTextInteractionFlags(Qt::TextSelectableByMouse);
         card->addWidget(title);
         QStringList summary = fieldfillin::summary(*issue, issue->author ? m_authorName(*issue->author) : QString());
