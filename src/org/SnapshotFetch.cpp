@@ -187,7 +187,7 @@ QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &local
 
 QString searchLimitNotice(const QString &shortfall, const QLocale &locale)
 {
-    return shortfall + QStringLiteral(". GitHub's search returns at most %1.").arg(locale.toString(orgqueries::searchLimit));
+    return shortfall + QStringLiteral(". GitHub's search returns at most %1 at once.").arg(locale.toString(orgqueries::searchLimit));
 }
 
 SnapshotLists applyingChanges(const OrgSnapshot &previous, const SnapshotChanges &changes, const QDateTime &cutoff)

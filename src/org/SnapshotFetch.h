@@ -66,7 +66,8 @@ QStringList snapshotShortfalls(const OrgSnapshot &snapshot, const QLocale &local
 //! The sentences of snapshotShortfalls() for the pull request lists alone, open then merged.
 QStringList pullRequestShortfalls(const OrgSnapshot &snapshot, const QLocale &locale = {});
 //! A shortfall as the pages show it: "Showing 1,000 of 1,501 open pull requests. GitHub's search
-//! returns at most 1,000."
+//! returns at most 1,000 at once." ("at once": the changes synced since add to the list, which can
+//! then hold a few more than one search returns.)
 QString searchLimitNotice(const QString &shortfall, const QLocale &locale = {});
 
 //! Where a fetch reads the present and the user's time zone from. Tests pin both.

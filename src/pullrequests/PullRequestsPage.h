@@ -88,7 +88,8 @@ public:
     //! Where the people's pictures come from; none: placeholders. Not owned.
     void setAvatars(AvatarCache *avatars);
     //! The notices above the table of lists GitHub's search returned cut short ("Showing 1,000 of
-    //! 1,501 open pull requests. GitHub's search returns at most 1,000."); empty when none is.
+    //! 1,501 open pull requests. GitHub's search returns at most 1,000 at
+    //! once."); empty when none is.
     QStringList searchNotices() const { return m_shownNotices; }
 
 private:

@@ -619,7 +619,7 @@ TEST_F(MainWindowViewTest, TheOverviewSaysWhenGitHubsSearchCutAListShort)
         return messages;
     };
     const QLocale locale;
-    EXPECT_EQ(shortfalls(), QStringList{QStringLiteral("Showing 3 of %1 open issues. GitHub's search returns at most %2.")
+    EXPECT_EQ(shortfalls(), QStringList{QStringLiteral("Showing 3 of %1 open issues. GitHub's search returns at most %2 at once.")
                                             .arg(locale.toString(8144), locale.toString(1000))});
 
     // Only the overview says so.

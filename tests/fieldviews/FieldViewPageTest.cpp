@@ -2087,6 +2087,40 @@ TEST(FieldFillInSheetView, OptionsShowTheirDescriptionAndNumberInColumns)
     }
 }
 
+TEST(FieldFillInSheetView, ALongOptionIsCutWithAnEllipsisInsideItsButtonAndWholeOnHover)
+{
+    Board board = roadmap();
+    BoardField &status = board.boardFields[0];
+    const QString longName = QStringLiteral("Waiting on the platform team's review ").repeated(6).trimmed();
+    const QString longDescription = QStringLiteral("Someone outside the team has to answer before this can move. ").repeated(8).trimmed();
+    status.options[0].name = longName;
+    status.options[0].description = longDescription;
+    status.options[1].description = QStringLiteral("Short");
+    FieldFillInSheet sheet(FieldFillInRequest{QUuid::createUuid(), {QStringLiteral("Status")}, {bareIssue(QStringLiteral("A"), 1)}},
+                           board, [](QList<FieldChange>) {}, [] {});
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QCoreApplication::processEvents();
+    const QList<QPushButton *> options = sheet.optionButtons(QStringLiteral("Status"));
+    ASSERT_GE(options.size(), 2);
+    QPushButton *cut = options.at(0);
+    EXPECT_TRUE(sheet.rect().contains(QRect(cut->mapTo(&sheet, QPoint(0, 0)), cut->size()))) << "the button stays inside the sheet";
+    const auto *name = cut->findChild<QLabel *>(QStringLiteral("optionName"));
+    ASSERT_TRUE(name);
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->x() + name->width(), cut->width());
+    const auto *description = cut->findChild<ClampedText *>(QStringLiteral("optionDescription"));
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->isCut());
+    EXPECT_TRUE(description->text().endsWith(QChar(0x2026))) << "the second line ends with an ellipsis";
+    EXPECT_EQ(cut->toolTip(), longName + u'\n' + longDescription) << "both whole on hover";
+    // A short option shows whole, and its description in full.
+    const auto *whole = options.at(1)->findChild<ClampedText *>(QStringLiteral("optionDescription"));
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(whole->isCut());
+    EXPECT_EQ(whole->text(), QStringLiteral("Short"));
+}
+
 namespace {
 
 class FieldLayoutsPageTest : public FieldViewPageTest

@@ -124,7 +124,7 @@ TEST_F(PullRequestsPageTest, AListTheSearchCutShortSaysSoAboveTheTable)
     OrgSnapshot cut = m_snapshot;
     cut.openPullRequestsMatched = 1501;
     m_page->setWorkload(Workload(cut, std::nullopt, WorkloadOptions{}));
-    const QString open = QStringLiteral("Showing 2 of %1 open pull requests. GitHub's search returns at most %2.")
+    const QString open = QStringLiteral("Showing 2 of %1 open pull requests. GitHub's search returns at most %2 at once.")
                              .arg(QLocale().toString(1501), QLocale().toString(1000));
     EXPECT_EQ(m_page->searchNotices(), QStringList{open});
     const QList<Banner *> banners = m_page->findChildren<Banner *>(QStringLiteral("searchLimitNotice"));

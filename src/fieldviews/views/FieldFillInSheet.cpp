@@ -74,16 +74,22 @@ QPushButton *optionButton(const BoardOption &option, bool selected, std::optiona
     row->addWidget(dot, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = kit::label(kit::outsideName(option.name), TextStyle::Body);
+    // A long name is cut to the button's width and a long description after its second line, each
+    // with "…"; the button, which takes the pointer, shows both whole on hover.
+    kit::Label *name = kit::label(QString(), TextStyle::Body);
     name->setObjectName(QStringLiteral("optionName"));
+    name->setName(option.name);
     texts->addWidget(name);
+    QString help = kit::outsideName(option.name, kit::wholeName);
     if (option.description && !option.description->isEmpty()) {
-        QLabel *description = kit::label(kit::outsideName(*option.description), TextStyle::Caption, ThemeColor::TextSecondary);
+        auto *description = new ClampedText(kit::outsideName(*option.description, kit::wholeName), 2, button);
         description->setObjectName(QStringLiteral("optionDescription"));
-        description->setWordWrap(true);
-        description->setMaximumHeight(2 * description->fontMetrics().lineSpacing());
+        description->setFont(theme::font(TextStyle::Caption));
+        kit::setTextColor(description, ThemeColor::TextSecondary);
         texts->addWidget(description);
+        help += QStringLiteral("\n") + description->fullText();
     }
+    button->setToolTip(help);
     row->addLayout(texts, 1);
     row->addSpacing(4);
     if (number) {
