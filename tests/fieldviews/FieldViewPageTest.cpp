@@ -2113,12 +2113,20 @@ TEST(FieldFillInSheetView, ALongOptionIsCutWithAnEllipsisInsideItsButtonAndWhole
     ASSERT_TRUE(description);
     EXPECT_TRUE(description->isCut());
     EXPECT_TRUE(description->text().endsWith(QChar(0x2026))) << "the second line ends with an ellipsis";
-    EXPECT_EQ(cut->toolTip(), longName + u'\n' + longDescription) << "both whole on hover";
-    // A short option shows whole, and its description in full.
+    // What the button shows on hover: none when it lets the hover go unanswered.
+    const auto hover = [](QWidget *button) {
+        QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), button->mapToGlobal(QPoint(4, 4)));
+        QCoreApplication::sendEvent(button, &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(hover(cut), longName + u'\n' + longDescription) << "both whole on hover";
+    // A short option shows whole, its description in full, and has nothing more to say on hover.
     const auto *whole = options.at(1)->findChild<ClampedText *>(QStringLiteral("optionDescription"));
     ASSERT_TRUE(whole);
     EXPECT_FALSE(whole->isCut());
     EXPECT_EQ(whole->text(), QStringLiteral("Short"));
+    EXPECT_EQ(hover(options.at(1)), QString());
+    QToolTip::hideText();
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include "ui/ScreenFit.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QFormLayout>
@@ -30,6 +31,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,6 +53,33 @@ QColor dotColor(const Board &board, const QString &field, const QString &value)
     gray.setAlphaF(gray.alphaF() * 0.5);
     return gray;
 }
+
+//! Lets an option's hover show its whole name and description only while one of them is cut.
+class HoverWhileCut final : public QObject
+{
+public:
+    HoverWhileCut(QWidget *button, const kit::Label *name, const ClampedText *description)
+        : QObject(button), m_name(name), m_description(description)
+    {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The name label carries a tooltip exactly while it is cut.
+        if (event->type() == QEvent::ToolTip && m_name->toolTip().isEmpty() && !(m_description && m_description->isCut())) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const kit::Label *m_name;
+    const ClampedText *m_description;
+};
 
 //! One option of a field section: a dot in the option's colour, its name with its description
 //! under it (up to two lines), and its number where a key picks it; on a rounded plate, tinted
@@ -81,8 +110,9 @@ QPushButton *optionButton(const BoardOption &option, bool selected, std::optiona
     name->setName(option.name);
     texts->addWidget(name);
     QString help = kit::outsideName(option.name, kit::wholeName);
+    ClampedText *description = nullptr;
     if (option.description && !option.description->isEmpty()) {
-        auto *description = new ClampedText(kit::outsideName(*option.description, kit::wholeName), 2, button);
+        description = new ClampedText(kit::outsideName(*option.description, kit::wholeName), 2, button);
         description->setObjectName(QStringLiteral("optionDescription"));
         description->setFont(theme::font(TextStyle::Caption));
         kit::setTextColor(description, ThemeColor::TextSecondary);
@@ -90,6 +120,7 @@ QPushButton *optionButton(const BoardOption &option, bool selected, std::optiona
         help += QStringLiteral("\n") + description->fullText();
     }
     button->setToolTip(help);
+    new HoverWhileCut(button, name, description);
     row->addLayout(texts, 1);
     row->addSpacing(4);
     if (number) {
