@@ -7,6 +7,8 @@
 #include "details/DetailStore.h"
 #include "fieldviews/FieldViewServices.h"
 #include "fieldviews/views/FieldViewPage.h"
+#include "fieldviews/views/FieldWriteSheet.h"
+#include "boards/BulkWriteSheet.h"
 #include "fieldviews/views/FieldViewsLanding.h"
 #include "issues/ItemSelections.h"
 #include "fieldviews/views/FieldFillInSheet.h"
@@ -824,6 +826,42 @@ TEST_F(FieldViewPageTest, EditViewSavesTheEditedViewAndTheWriteSheetEmptiesTheSe
     p->writeSheetClosed();
     EXPECT_TRUE(p->selected().isEmpty()) << "nothing was written, and the selection is emptied all the same";
     EXPECT_TRUE(p->writing().isEmpty());
+}
+
+// Signed out, or with the board not loaded: pressing the action fails every row with one sentence,
+// nothing is patched in the cache, and the sheet still finishes so it can be closed.
+TEST_F(FieldViewPageTest, WithoutATokenOrABoardEveryRowFailsWithTheSameSentence)
+{
+    Board board;
+    board.id = QStringLiteral("PVT_4");
+    board.number = 4;
+    board.title = QStringLiteral("Roadmap");
+    const IssueRecord first = record(QStringLiteral("I1"), 1, 3);
+    const IssueRecord second = record(QStringLiteral("I2"), 2, 4);
+    setIssues({first, second});
+    const QList<FieldChange> changes{{first, QStringLiteral("Status"), QStringLiteral("Done")},
+                                     {second, QStringLiteral("Status"), std::nullopt}};
+    ASSERT_FALSE(m_auth.api()) << "the fixture starts signed out";
+    for (const std::optional<Board> &target : {std::optional<Board>(), std::optional<Board>(board)}) {
+        SCOPED_TRACE(target ? "with a board" : "without a board");
+        bool closed = false;
+        const FieldWriteSheet write{m_auth, m_issues, m_projects, acme, changes, target};
+        std::unique_ptr<BulkWriteSheet> sheet(write.make([&closed] { closed = true; }, nullptr));
+        EXPECT_EQ(sheet->titleText(), target ? QStringLiteral("Change 2 issues on Roadmap?")
+                                             : QStringLiteral("Change 2 issues on the board?"));
+        EXPECT_EQ(sheet->actionButton()->text(), QStringLiteral("Write 2 Changes"));
+        EXPECT_EQ(sheet->run().state(0), BulkWrite::RowState::Waiting) << "nothing is written before the action";
+        sheet->actionButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->run().phase() == BulkWrite::Phase::Finished; }));
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(sheet->run().state(row), BulkWrite::RowState::Failed);
+            EXPECT_EQ(sheet->run().error(row), QStringLiteral("Not signed in, or the board hasn't loaded"));
+        }
+        EXPECT_EQ(m_issues.history(acme)->issues.value(first.id).fieldsInProject(4), nullptr);
+        EXPECT_FALSE(closed);
+        sheet->closeButton()->click();
+        EXPECT_TRUE(closed) << "Done closes the sheet";
+    }
 }
 
 TEST_F(FieldViewPageTest, EscapeInTheEditorCancelsItAndEditViewOpensItAgain)
