@@ -15,6 +15,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -47,6 +48,35 @@ protected:
 
 private:
     std::optional<ThemeColor> m_color;
+};
+
+// A status row: the dot, the name and the moves are the toggle's label, so a click on them
+// switches it as a click on a check box's own text does.
+class StatusRowWidget final : public QWidget
+{
+public:
+    StatusRowWidget(QCheckBox *toggle, QWidget *parent)
+        : QWidget(parent)
+        , m_toggle(toggle)
+    {
+    }
+
+    void setLabel(QList<QWidget *> parts) { m_label = std::move(parts); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        // The empty room after the label is no part of it.
+        const QPoint at = event->position().toPoint();
+        const bool onLabel = !m_label.isEmpty() && at.x() <= m_label.last()->geometry().right() && rect().contains(at);
+        if (event->button() == Qt::LeftButton && onLabel && m_toggle)
+            m_toggle->click();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox *m_toggle;
+    QList<QWidget *> m_label;
 };
 
 } // namespace
@@ -217,17 +247,26 @@ void IssueWorkflowSection::rebuild()
     }
     m_toggles.clear();
     for (const workflowrows::StatusRow &row : m_rows) {
-        auto *line = new QWidget(this);
+        auto *toggle = new QCheckBox;
+        auto *line = new StatusRowWidget(toggle, this);
+        toggle->setParent(line);
+        // Found by its status's name, by tests and by screen readers alike.
+        toggle->setObjectName(row.name);
+        toggle->setAccessibleName(row.name);
         auto *box = new QHBoxLayout(line);
         box->setContentsMargins(0, 0, 0, 0);
         box->setSpacing(8);
-        auto *toggle = new QCheckBox(line);
         toggle->setChecked(current.isInProgressStatus(row.name));
         box->addWidget(toggle);
-        box->addWidget(new Dot(row.color, line));
-        box->addWidget(kit::label(row.name, TextStyle::Body, ThemeColor::TextPrimary, line));
+        QList<QWidget *> label{new Dot(row.color, line),
+                               kit::label(row.name, TextStyle::Body, ThemeColor::TextPrimary, line)};
         if (const auto moves = workflowrows::movesText(row))
-            box->addWidget(kit::label(*moves, TextStyle::Body, ThemeColor::TextSecondary, line));
+            label.append(kit::label(*moves, TextStyle::Body, ThemeColor::TextSecondary, line));
+        for (QWidget *part : label) {
+            part->setAttribute(Qt::WA_TransparentForMouseEvents);
+            box->addWidget(part);
+        }
+        line->setLabel(label);
         box->addStretch();
         const QString name = row.name;
         connect(toggle, &QCheckBox::toggled, this, [this, name](bool on) {

@@ -864,6 +864,23 @@ TEST_F(FieldViewPageTest, WithoutATokenOrABoardEveryRowFailsWithTheSameSentence)
     }
 }
 
+TEST_F(FieldViewPageTest, ASecondProposalOpensAFreshWriteSheetWithItsOwnChanges)
+{
+    const FieldView view = storeView({FieldKey::of(Case::label)});
+    labelledIssues();
+    auto p = page(view.id);
+    const BoardField status = selectField(QStringLiteral("Status"), {QStringLiteral("Done"), QStringLiteral("Todo")});
+    p->propose(fieldviewpage::proposeOption(status, status.options.at(0), {bareIssue(QStringLiteral("I1"), 1)}, *p->view()));
+    QPointer<BulkWriteSheet> first = p->writeSheet();
+    ASSERT_TRUE(first);
+    p->propose(fieldviewpage::proposeOption(status, status.options.at(1), {bareIssue(QStringLiteral("I1"), 1)}, *p->view()));
+    ASSERT_TRUE(p->writeSheet());
+    EXPECT_NE(p->writeSheet(), first.data()) << "a fresh sheet";
+    EXPECT_TRUE(p->writeSheet()->rowText(0).contains(QStringLiteral("Status to Todo")));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the first sheet went with its proposal";
+}
+
 TEST_F(FieldViewPageTest, EscapeInTheEditorCancelsItAndEditViewOpensItAgain)
 {
     const FieldView view = storeView({FieldKey::of(Case::label)});

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -96,4 +98,49 @@ TEST_F(IssueWorkflowSectionTest, StatusesSeenInTheHistoryAreOfferedWithTheirMove
     Q_EMIT s->boardPicker()->activated(1);
     EXPECT_EQ(s->workflow().projectNumber, 7);
     EXPECT_FALSE(s->showsAddRow());
+}
+
+TEST_F(IssueWorkflowSectionTest, AChosenBoardNobodyListsIsOfferedByNumberAndAnyBoardBringsBackTheAddRow)
+{
+    m_configs.updateSlice<IssueWorkflowSettings>(acme, [](IssueWorkflowSettings &settings) {
+        IssueWorkflow workflow;
+        workflow.projectNumber = 12;
+        settings.issueWorkflow = workflow;
+    });
+    auto s = section();
+    EXPECT_EQ(s->boardPicker()->currentText(), QStringLiteral("Project 12"));
+    EXPECT_EQ(s->boardPicker()->count(), 2);
+    EXPECT_FALSE(s->showsAddRow());
+    // Not cached: the rows come from the in-progress set alone.
+    EXPECT_EQ(rowNames(*s), QStringList{QStringLiteral("In Progress")});
+
+    s->boardPicker()->setCurrentIndex(0);
+    Q_EMIT s->boardPicker()->activated(0);
+    EXPECT_EQ(s->workflow().projectNumber, std::nullopt);
+    EXPECT_EQ(s->boardPicker()->currentText(), QStringLiteral("Any board"));
+    EXPECT_TRUE(s->showsAddRow());
+}
+
+TEST_F(IssueWorkflowSectionTest, AClickOnAStatusNameSwitchesItsToggleButNotOneBesideIt)
+{
+    auto s = section();
+    ASSERT_EQ(s->statusToggles().size(), 1);
+    QCheckBox *toggle = s->statusToggles().first();
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("In Progress"));
+    QWidget *row = toggle->parentWidget();
+    row->resize(400, 24);
+    row->layout()->activate();
+    const auto labels = row->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 1);
+    QLabel *name = labels.first();
+    ASSERT_EQ(name->text(), QStringLiteral("In Progress"));
+    ASSERT_LT(name->geometry().right(), row->width() - 20);
+
+    // Past the name's end the row is empty room: nothing changes.
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() - 5, row->height() / 2));
+    EXPECT_EQ(s->workflow().inProgressStatuses, QSet<QString>{QStringLiteral("In Progress")});
+
+    QTest::mouseClick(row, Qt::LeftButton, {}, name->geometry().center());
+    EXPECT_TRUE(s->workflow().inProgressStatuses.isEmpty());
+    EXPECT_TRUE(s->rows().isEmpty());
 }

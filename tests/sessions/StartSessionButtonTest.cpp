@@ -308,3 +308,26 @@ TEST_F(StartSessionButtonTest, TheLaunchSheetsChoiceGoesIntoTheSessionsFirstProm
     EXPECT_TRUE(script.contains(QStringLiteral("Keep the diff small."))) << script.toStdString();
     EXPECT_TRUE(script.contains(QStringLiteral("prompts/tdd.md"))) << script.toStdString();
 }
+
+TEST_F(StartSessionButtonTest, TwoHarnessesAlwaysOpenTheLaunchSheetWhichAsksToRecordOnlyWhileTheUserIsAsked)
+{
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/harness"));
+    harnesssettings::addHarness(m_configs, acme, QStringLiteral("acme/infra-harness"));
+    for (const bool withoutAsking : {false, true}) {
+        SCOPED_TRACE(withoutAsking ? "records without asking" : "asks to record");
+        preferences.setValue(sessionsettings::recordWithoutAskingKey(acme), withoutAsking);
+        const auto button = make(issue(12));
+        button->click();
+        EXPECT_EQ(button->recordQuestion(), nullptr);
+        SessionLaunchSheet *sheet = button->launchSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_NE(sheet->harnessPicker(), nullptr) << "the harness is picked in the sheet";
+        auto *recordToggle = sheet->findChild<QCheckBox *>(QStringLiteral("recordInHarness"));
+        EXPECT_EQ(recordToggle != nullptr, !withoutAsking);
+        if (recordToggle) {
+            EXPECT_TRUE(recordToggle->isChecked());
+        }
+        sheet->close();
+    }
+    EXPECT_TRUE(sessions.sessions().isEmpty()) << "nothing starts until the sheet's own start";
+}
