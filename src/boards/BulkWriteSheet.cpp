@@ -237,6 +237,8 @@ BulkWriteSheet::BulkWriteSheet(QString title, QString explanation, QString actio
     m_progress->hide();
     footer->addWidget(m_progress);
     m_count = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);
+    // Fixed-width digits keep the count from jittering as it climbs.
+    kit::useMonospacedDigits(m_count);
     m_count->hide();
     footer->addWidget(m_count);
     m_summary = kit::label(QString(), TextStyle::Body, ThemeColor::TextSecondary, this);

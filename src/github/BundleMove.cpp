@@ -5,6 +5,7 @@
 #include "github/TokenKeychain.h"
 #include "platform/Preferences.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -56,10 +57,18 @@ bool copyDataFolder(const QString &identifier)
     const QString currentFolder = support + u'/' + identifier;
     if (!exists(olderFolder) || exists(currentFolder))
         return true;
+    // Copied beside ours and renamed into place whole: a start killed part way through leaves only
+    // the staging folder, never a half-filled folder of ours that would stop every later copy.
+    const QString staging = currentFolder + QStringLiteral(".moving");
+    QDir(staging).removeRecursively();
     try {
-        files::copyFolder(olderFolder, currentFolder);
+        files::copyFolder(olderFolder, staging);
     } catch (const FileError &) {
         // copyFolder leaves nothing behind, so the next start finds no folder and tries again.
+        return false;
+    }
+    if (!QDir().rename(staging, currentFolder)) {
+        QDir(staging).removeRecursively();
         return false;
     }
     return true;

@@ -2811,6 +2811,16 @@ TEST_F(FieldLayoutsPageTest, AgingPlotsEveryIssueAndListsNothingWithoutLines)
     EXPECT_DOUBLE_EQ(aging->chart()->chart().x.start, -0.5);
     EXPECT_DOUBLE_EQ(aging->chart()->chart().x.end, 2.5);
 
+    // The chart stands 16 points in from every edge of its part of the layout.
+    p->resize(900, 800);
+    p->show();
+    QCoreApplication::processEvents();
+    const QRect chartArea(aging->chart()->mapTo(aging, QPoint(0, 0)), aging->chart()->size());
+    EXPECT_EQ(chartArea.left(), 16);
+    EXPECT_EQ(aging->width() - 1 - chartArea.right(), 16);
+    EXPECT_GT(chartArea.top(), 16) << "under the axis title, itself 16 points down";
+    EXPECT_GE(chartArea.height(), 280);
+
     // A click on a dot opens its issue; far from every dot, nothing.
     aging->chart()->resize(600, 300);
     const chart::ChartLayout layout = aging->chart()->chartLayout();

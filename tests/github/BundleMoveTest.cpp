@@ -280,6 +280,21 @@ TEST_F(BundleMove, FailedCopyIsTriedAgainAtTheNextStart)
     EXPECT_EQ(listing(currentFolder()), listing(olderFolder()));
 }
 
+TEST_F(BundleMove, CopyCutShortByAKilledStartIsMadeWholeNextTime)
+{
+    makeOlderData();
+    // What a start killed in the middle of the copy leaves: part of the folder, beside ours.
+    const QString staging = currentFolder() + QStringLiteral(".moving");
+    ASSERT_TRUE(QDir().mkpath(staging + QStringLiteral("/caches")));
+    writeFile(staging + QStringLiteral("/caches/half.json"), "{\"mem");
+
+    move();
+
+    EXPECT_TRUE(isDone());
+    EXPECT_EQ(listing(currentFolder()), listing(olderFolder()));
+    EXPECT_FALSE(QFileInfo::exists(staging));
+}
+
 TEST_F(BundleMove, WithoutAnIdentifierOnlyTheTokenMoves)
 {
     makeOlderData();

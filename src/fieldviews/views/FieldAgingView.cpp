@@ -35,10 +35,18 @@ FieldAgingView::FieldAgingView(FieldAvatars avatars, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     m_chart->setMinimumHeight(280);
-    m_chart->setContentsMargins(16, 16, 16, 16);
-    m_axis->setContentsMargins(16, 8, 16, 0);
-    column->addWidget(m_axis);
-    column->addWidget(m_chart, 2);
+    // The chart draws over its whole rectangle, so its padding is a frame around it, with the
+    // y-axis title at the frame's top.
+    auto *frame = new QWidget(this);
+    auto *framed = new QVBoxLayout(frame);
+    framed->setContentsMargins(16, 16, 16, 16);
+    framed->setSpacing(4);
+    m_axis->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    framed->addWidget(m_axis);
+    framed->addWidget(m_chart, 1);
+    // As tall as the chart it holds; the list below takes the rest of the page.
+    frame->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    column->addWidget(frame);
     column->addWidget(kit::divider());
     m_header->setContentsMargins(14, 6, 14, 6);
     column->addWidget(m_header);
