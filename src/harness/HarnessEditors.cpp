@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -172,6 +173,7 @@ void HarnessEditorSheet::finish(QLayout *form)
 {
     auto *column = new QVBoxLayout(this);
     auto *scroll = new QScrollArea(this);
+    m_scroll = scroll;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *content = new QWidget(scroll);
@@ -214,6 +216,12 @@ void HarnessEditorSheet::showError(const QString &text)
 {
     m_error->setText(text);
     m_error->setVisible(!text.isEmpty());
+    // The error is the form's last row, below the fold of a long form: brought into view, so a
+    // Commit that was refused doesn't look like one that did nothing.
+    if (!text.isEmpty() && m_scroll && isVisible()) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        m_scroll->ensureWidgetVisible(m_error);
+    }
 }
 
 void HarnessEditorSheet::updateToolbar(bool canCommit, const QString &path)

@@ -21,6 +21,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class Spinner;
 class QPushButton;
+class QScrollArea;
 
 namespace claude {
 class ClaudeRunner;
@@ -114,6 +115,7 @@ private:
     QPushButton *m_commit = nullptr;
     QPushButton *m_delete = nullptr;
     QLabel *m_error = nullptr;
+    QScrollArea *m_scroll = nullptr;
     bool m_saving = false;
     std::function<bool(const QString &, const QString &)> m_confirm;
 };

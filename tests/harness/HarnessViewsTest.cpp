@@ -45,6 +45,7 @@
 #include "support/ScopedEnvironment.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QToolButton>
 #include <QLayout>
@@ -916,6 +917,23 @@ TEST_F(HarnessViewsTest, TheSkillEditorSaysWhereItSavesAndRefusesAPathThereAlrea
     EXPECT_EQ(editor.errorText(), u"There's already a skills/deploy.md. Pick another name."_qs);
     EXPECT_FALSE(editor.saving()) << "nothing is committed";
     EXPECT_TRUE(editor.commitButton()->isEnabled());
+
+    // On a short sheet, scrolled to its top, the refusal at the foot of the form is brought into view.
+    editor.resize(editor.width(), editor.minimumHeight());
+    QScrollArea *scroll = editor.findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the form is taller than the sheet";
+    scroll->verticalScrollBar()->setValue(0);
+    editor.nameField()->setText(u"Deploy"_qs);
+    editor.commitButton()->click();
+    QLabel *refusal = nullptr;
+    for (QLabel *label : editor.findChildren<QLabel *>())
+        if (label->isVisible() && label->text() == editor.errorText())
+            refusal = label;
+    ASSERT_NE(refusal, nullptr);
+    const QRect shown(refusal->mapTo(scroll->viewport(), QPoint(0, 0)), refusal->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << shown.y() << " in " << scroll->viewport()->height();
 }
 
 TEST_F(HarnessViewsTest, TheSkillEditorLoadsAnExistingSkill)

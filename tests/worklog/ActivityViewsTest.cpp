@@ -50,6 +50,17 @@ QList<WorkLogColumn> days(int count)
     return columns;
 }
 
+//! A day off is the faintest foreground at a third of its own opacity over the ground.
+void expectDayOffShade(const QColor &off, const QColor &ground)
+{
+    const QColor shade = theme::color(ThemeColor::TextQuaternary);
+    const double alpha = 0.35 * shade.alphaF();
+    const auto blended = [&](double from, double over) { return from * (1 - alpha) + over * alpha; };
+    EXPECT_NEAR(off.redF(), blended(ground.redF(), shade.redF()), 1.5 / 255);
+    EXPECT_NEAR(off.greenF(), blended(ground.greenF(), shade.greenF()), 1.5 / 255);
+    EXPECT_NEAR(off.blueF(), blended(ground.blueF(), shade.blueF()), 1.5 / 255);
+}
+
 //! What a menu offers, its dividers left out.
 QStringList itemsOf(const QMenu *menu)
 {
@@ -321,6 +332,25 @@ TEST(ThreadsViewTest, ABarsBorderFollowsItsState)
     EXPECT_NE(view.barAt(bar.center()), nullptr);
     EXPECT_NE(view.barAt(QPointF(bar.left() + 5, bar.top() + 0.5)), nullptr) << "the straight top edge";
     EXPECT_EQ(view.barAt(bar.topLeft() + QPointF(0.5, 0.5)), nullptr) << "outside the rounded corner";
+}
+
+// A lane's day off is shaded as the day grid shades one: the faintest foreground at a third,
+// over the whole lane height; a working day stays the view's ground.
+TEST(ThreadsViewTest, ADayOffIsShadedWithTheFaintestForegroundAtAThird)
+{
+    const ThreadLanes lanes = ThreadLanes::make({}, {person(QStringLiteral("pat"))}, utc(2025, 3, 1), utc(2025, 3, 3), utc(2025, 3, 3));
+    ThreadsView view;
+    view.setContent(days(2), WorkLogScale::Days, {{lanes.lanes[0], {}, {true, false}}}, zone);
+    view.resize(ThreadsView::nameWidth + 200, 300);
+    const QImage drawn = view.grab().toImage();
+    // Near the lane's top, clear of the empty-state text in its middle.
+    const int y = view.laneTop(0) + 4;
+    const auto spot = [&](double dayMiddle) {
+        return drawn.pixelColor(QPoint(int(ThreadsView::nameWidth + view.scale().position(utc(2025, 3, 1).addSecs(qint64(dayMiddle * 86400)))), y));
+    };
+    const QColor ground = view.palette().color(view.backgroundRole());
+    EXPECT_EQ(spot(1.5).rgb(), ground.rgb()) << "a working day is not shaded";
+    expectDayOffShade(spot(0.5), ground);
 }
 
 // A bar's label is written in the caption style whatever the view's own font, on one line: with a
@@ -723,13 +753,7 @@ TEST(WorkLogMarksTest, ADayOffIsShadedWithTheFaintestForegroundAtAThird)
     const auto spot = [&](int column) { return drawn.pixelColor(view.cellRect(0, column).center().toPoint()); };
     const QColor ground = view.palette().color(view.backgroundRole());
     EXPECT_EQ(spot(1).rgb(), ground.rgb()) << "a working day is not shaded";
-    const QColor shade = theme::color(ThemeColor::TextQuaternary);
-    const double alpha = 0.35 * shade.alphaF();
-    const auto blended = [&](double from, double over) { return from * (1 - alpha) + over * alpha; };
-    const QColor off = spot(0);
-    EXPECT_NEAR(off.redF(), blended(ground.redF(), shade.redF()), 1.5 / 255);
-    EXPECT_NEAR(off.greenF(), blended(ground.greenF(), shade.greenF()), 1.5 / 255);
-    EXPECT_NEAR(off.blueF(), blended(ground.blueF(), shade.blueF()), 1.5 / 255);
+    expectDayOffShade(spot(0), ground);
 }
 
 TEST(WorkLogMarksTest, ACutMarkReadsWholeOnHoverOfItsCell)

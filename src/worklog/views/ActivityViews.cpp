@@ -241,8 +241,9 @@ void ThreadsView::paintEvent(QPaintEvent *event)
         for (int c = 0; c < m_columns.size() && c < lane.shaded.size(); ++c) {
             if (!lane.shaded[c])
                 continue;
-            QColor shade = colors.color(QPalette::Mid);
-            shade.setAlphaF(0.35);
+            // The faintest foreground at a third, as the day grid shades a day off.
+            QColor shade = theme::color(ThemeColor::TextQuaternary);
+            shade.setAlphaF(shade.alphaF() * 0.35);
             const double left = x.position(m_columns[c].start);
             painter.fillRect(QRectF(nameWidth + left, top, x.position(m_columns[c].end) - left, height), shade);
         }
