@@ -27,6 +27,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -439,7 +440,9 @@ namespace {
 //! asked. A free function, so that its state outlives the sheet that asked.
 struct HeldRead
 {
-    QObject release;
+    // Answers the read when triggered (a public signal: QCoro's wait on a private one passes a
+    // null QPrivateSignal reference).
+    QAction release;
     std::optional<sessionshell::Runner> used;
     QString script;
     int answered = 0;
@@ -449,7 +452,7 @@ QCoro::Task<sessionshell::ShellResult> heldRead(QString script, sessionshell::Ru
 {
     held->script = std::move(script);
     held->used = std::move(runner);
-    co_await qCoro(&held->release, &QObject::objectNameChanged);
+    co_await qCoro(&held->release, &QAction::triggered);
     ++held->answered;
     co_return sessionshell::ShellResult{true, QByteArrayLiteral("# Remote plan\n"), {}};
 }
@@ -477,7 +480,7 @@ TEST_F(ActivityViews, AServerSessionsPlanIsReadThroughSshAndEscapeClosesTheSheet
         EXPECT_FALSE(sheet.isVisible());
         EXPECT_EQ(sheet.result(), QDialog::Rejected);
         // What arrives after the sheet was closed lands nowhere visible and harms nothing.
-        held.release.setObjectName(QStringLiteral("released"));
+        held.release.trigger();
         ASSERT_TRUE(waitUntil([&] { return !sheet.isReading(); }));
         EXPECT_EQ(sheet.text(), QStringLiteral("# Remote plan\n"));
         EXPECT_FALSE(sheet.isVisible());
@@ -486,7 +489,7 @@ TEST_F(ActivityViews, AServerSessionsPlanIsReadThroughSshAndEscapeClosesTheSheet
         // A sheet that is gone before the server answers is simply not written to.
         auto sheet = std::make_unique<PlanSheet>(session, QStringLiteral("/srv/work/plans/remote.md"), nullptr, reader);
         sheet.reset();
-        held.release.setObjectName(QStringLiteral("released again"));
+        held.release.trigger();
         QCoreApplication::processEvents();
         EXPECT_EQ(held.answered, 2);
     }
